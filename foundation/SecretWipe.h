@@ -15,3 +15,10 @@ void Secret_MaskSpan(char* span, size_t length);
 // Masks every occurrence of the secret in the text of `length` bytes (an empty secret
 // masks nothing).
 void Secret_MaskText(char* text, size_t length, std::string_view secret);
+
+// Masks every occurrence of the secret that stands whole, so that a short password does not
+// mangle the names of a message: an occurrence an ASCII letter or digit touches is left alone,
+// on each side where the secret's own edge is a letter or digit (an edge of punctuation is a
+// boundary already, so a secret made of punctuation is masked wherever it stands). Occurrences
+// may overlap; each whole one is masked in full.
+void Secret_MaskWholeText(char* text, size_t length, std::string_view secret);

@@ -380,7 +380,9 @@ CGatewayEntry* CChooseGWPage::SelectedEntry() const {
 
 void CChooseGWPage::ShowNoSelection() {
     // No gateway, no package: an earlier row's path or problem would read as the next one's.
-    // Only the field is written; the other controls stay as the user left them.
+    // Only the field is written; the other controls stay as the user left them. A package
+    // browsed for goes with the field, so a row chosen again shows its own.
+    m_browsedEntry = nullptr;
     m_packagePath.Empty();
     SetDlgItemText(IDC_PACKAGE_PATH, m_packagePath);
     ShowMissingPackage(false);

@@ -105,7 +105,7 @@ private:
     // the field is empty.
     CString m_expectedPackagePath;
     // The gateway the user browsed a package for: its package stays until another row is
-    // picked, also when the gateway's status changes.
+    // picked or the selection goes, also when the gateway's status changes.
     CGatewayEntry* m_browsedEntry = nullptr;
     // The layout's places of the list, the check box, the icon and the text under them.
     CRect m_listRect, m_checkRect, m_iconRect, m_textRect;

@@ -158,10 +158,12 @@ void CConvertCfgPage::StopTimer() {
 }
 
 void CConvertCfgPage::AppendRowLog(const char* text) {
-    // Every known secret the text holds is masked where it stands.
+    // Every known secret the text holds is masked where it stands whole: a short password
+    // inside a setting's name would mangle the name and show which letters it is.
     std::string line(text ? text : "");
     if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) {
-        for (const CString& secret : sheet->GetSecretsToMask()) Secret_MaskText(line.data(), line.size(), secret.View());
+        for (const CString& secret : sheet->GetSecretsToMask())
+            Secret_MaskWholeText(line.data(), line.size(), secret.View());
     }
     AppendItemLog(CurrentItem(), CString(line.c_str(), int(line.size())));
     Secret_Wipe(line.data(), line.size());

@@ -442,13 +442,17 @@ BOOL CWnd::SaveImage(const char* pngPath) {
     return w && w->grab().save(fl::ToQt(pngPath), "PNG");
 }
 
-void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick) {
+void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick, UINT modifiers) {
     QWidget* w = wnd && wnd->Widget() ? PaintTarget(wnd->Widget()) : nullptr;
     if (!w) return;
     QPoint at(point.x, point.y);
     Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
+    Qt::KeyboardModifiers keys;
+    if (modifiers & MOD_ALT) keys |= Qt::AltModifier;
+    if (modifiers & MOD_CONTROL) keys |= Qt::ControlModifier;
+    if (modifiers & MOD_SHIFT) keys |= Qt::ShiftModifier;
     auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, keys);
         QApplication::sendEvent(w, &event);
     };
     send(QEvent::MouseButtonPress, button);

@@ -17,8 +17,9 @@ namespace fl {
 // message loop on it. Call once on the UI thread before the first window.
 void EnsureUiApplication();
 struct WndState;
-// Clicks the window at a point of its client area as the user would (tests of pages).
-void ClickAt(CWnd* wnd, POINT point, bool right = false, bool doubleClick = false);
+// Clicks the window at a point of its client area as the user would (tests of pages), with
+// the keys of `modifiers` held (MOD_CONTROL: a Ctrl+click).
+void ClickAt(CWnd* wnd, POINT point, bool right = false, bool doubleClick = false, UINT modifiers = 0);
 // Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, the arrows, a letter
 // or digit) in the window itself.
 void PressKey(CWnd* wnd, UINT virtualKey);

@@ -277,6 +277,47 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
     EXPECT_EQ(day.find(key.substr(0, 40)), std::string::npos);
 }
 
+// A short password is masked where it stands whole, never inside a word of a message: the
+// settings the conversion names ("The following objects will use recommended (default)
+// values") keep their names on the row and in the day's log, where stars inside them would
+// both mangle the names and show which letters the password is.
+TEST_F(ConvertCfgPageTest, APasswordInsideASettingsNameLeavesTheNameWhole) {
+    const struct {
+        const char* password;
+        const char* name;     // a name on the conversion row that holds the password
+        const char* mangled;  // the name as substring masking made it
+    } cases[] = {
+        {"ab", "ARPTableSettings", "ARPT**leSettings"},
+        {"Set", "TCPSettings", "TCP***tings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        const std::string password = c.password;
+        const std::string stars(password.size(), '*');
+        const size_t earlier = DayLogText().size();
+        Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+            dynamic_cast<CAdditionalCfgBPage*>(sheet.GetPage(5))->m_password = c.password;
+            validator_.report = "INFO: user admin, password " + password + "\r\nINFO: \"" + password + "\", (" +
+                                password + ") and " + password;
+            for (int i = 0; i < 4; ++i) Tick();
+            ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+            const std::string conversion = RowLog(page, 0);
+            EXPECT_NE(conversion.find(c.name), std::string::npos) << conversion;
+            EXPECT_EQ(conversion.find(c.mangled), std::string::npos) << conversion;
+            // Where it stands whole it is masked: at the end of a line, in quotes, by punctuation.
+            const std::string validation = RowLog(page, 1);
+            EXPECT_NE(validation.find("INFO: user admin, password " + stars + "\r\n"), std::string::npos) << validation;
+            EXPECT_NE(validation.find("INFO: \"" + stars + "\", (" + stars + ") and " + stars + "\r\n"),
+                      std::string::npos) << validation;
+            EXPECT_EQ(validation.find("password " + password), std::string::npos);
+        });
+        const std::string day = DayLogText().substr(earlier);
+        EXPECT_NE(day.find(c.name), std::string::npos);
+        EXPECT_EQ(day.find(c.mangled), std::string::npos);
+        EXPECT_EQ(day.find("password " + password), std::string::npos);
+    }
+}
+
 // The conversion row shows the worst of its messages: an ERROR the error image, a WARNING
 // the warning image; notes leave it done.
 TEST_F(ConvertCfgPageTest, TheConversionRowShowsItsWorstMessage) {

@@ -320,31 +320,43 @@ TEST_F(GatewayPagesTest, ASelectionLeavesNextOnlyForAGatewayThatCanBeUpgraded) {
     EXPECT_EQ(lines, expected);
 }
 
-// Showing inactive gateways refills the list without a selection: Next goes on both roads, and a
-// Next pressed anyway stays on the page without handing anything over. To restore, the package
-// field empties and a missing package's text goes with the selection; a row chosen again fills
-// them from its own package.
+// Showing inactive gateways refills the list without a selection, and a Ctrl+click on the
+// selected row deselects it: Next goes on both roads, and a Next pressed anyway stays on the page
+// without handing anything over. To restore, the package field empties and a missing package's
+// text goes with the selection; a row chosen again fills them from its own package, also after a
+// package was browsed for: a browsed package is browsed for again.
 TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
     WriteAlpha();
     std::filesystem::create_directories(alpha_.path() + "/backup/gw9");
     const std::string gw9Package = alpha_.path() + "/backup/gw9/gw9.pkg";
     fltest::WriteFile(gw9Package, "package");
+    const std::string browsed = work_.file("other.pkg");
+    fltest::WriteFile(browsed, "package");
+    enum class Deselect { checkBox, altI, ctrlClick };
     const struct {
         int mode;
-        const char* first;   // the row selected before the refill
+        const char* first;   // the row selected before the deselection
+        bool browse;         // a package browsed for that row
+        Deselect deselect;   // a refill by the check box clicked or by Alt+I, or a Ctrl+click on the row
         const char* row;     // the row chosen after it
-        bool keyboard;       // Alt+I, else a click on the check box
     } cases[] = {
-        {MODE_UPGRADE, "gw8", "gw8", false},
-        {MODE_UPGRADE, "gw8", "gw8", true},
-        {MODE_RESTORE, "gw9", "gw9", false},
-        {MODE_RESTORE, "gw9", "gw9", true},
-        {MODE_RESTORE, "gw9b", "gw9", false},   // gw9b has no package: its text shows until the refill
+        {MODE_UPGRADE, "gw8", false, Deselect::checkBox, "gw8"},
+        {MODE_UPGRADE, "gw8", false, Deselect::altI, "gw8"},
+        {MODE_UPGRADE, "gw8", false, Deselect::ctrlClick, "gw8"},
+        {MODE_RESTORE, "gw9", false, Deselect::checkBox, "gw9"},
+        {MODE_RESTORE, "gw9", false, Deselect::altI, "gw9"},
+        {MODE_RESTORE, "gw9b", false, Deselect::checkBox, "gw9"},   // gw9b has no package: its text shows until the refill
+        {MODE_RESTORE, "gw9", true, Deselect::ctrlClick, "gw9"},
+        {MODE_RESTORE, "gw9", true, Deselect::checkBox, "gw9"},
+        {MODE_RESTORE, "gw9b", true, Deselect::ctrlClick, "gw9b"},  // chosen again, its package is missing again
     };
+    const char* const ways[] = {"a click on the check box", "Alt+I", "a Ctrl+click"};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " then " + c.row + (c.keyboard ? " by Alt+I" : " by a click"));
+        SCOPED_TRACE(std::string(c.first) + (c.browse ? " with a browsed package" : "") + " then " + c.row + " by " +
+                     ways[int(c.deselect)]);
         const bool restore = c.mode == MODE_RESTORE;
         const bool firstHasPackage = std::string(c.first) != "gw9b";
+        const bool rowHasPackage = std::string(c.row) != "gw9b";
         const size_t earlier = PageLines(DayLog()).size();
         std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(c.mode, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
             ClickRow(page, c.first);
@@ -353,8 +365,34 @@ TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
                 EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), firstHasPackage ? gw9Package : "");
                 EXPECT_EQ(Visible(page, 1027), !firstHasPackage);
             }
+            if (c.browse) {
+                dialogs_.paths.push_back(browsed.c_str());
+                dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+                Pump();
+                ASSERT_EQ(Text(page, IDC_PACKAGE_PATH), browsed);
+                ASSERT_TRUE(NextEnabled(sheet));
+            }
+            // No gateway, no package: nothing of the earlier row stays under the list.
+            const auto expectNothingChosen = [&](const char* when) {
+                EXPECT_EQ(page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED), -1) << when;
+                EXPECT_FALSE(NextEnabled(sheet)) << when;
+                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "") << when;
+                EXPECT_EQ(page.m_packagePath, "") << when;
+                EXPECT_FALSE(Visible(page, 1027)) << when;
+                EXPECT_FALSE(Visible(page, 1029)) << when;
+            };
+            if (c.deselect == Deselect::ctrlClick) {
+                const int row = RowOf(page, c.first);
+                CRect rect;
+                page.GetGatewayList().GetItemRect(row, &rect, LVIR_BOUNDS);
+                fl::ClickAt(&page.GetGatewayList(), POINT{rect.left + 20, (rect.top + rect.bottom) / 2}, false, false,
+                            MOD_CONTROL);
+                Pump();
+                expectNothingChosen("deselected");
+            }
             for (int shown : {1, 0}) {
-                if (c.keyboard)
+                if (c.deselect == Deselect::ctrlClick) break;
+                if (c.deselect == Deselect::altI)
                     fl::PressKeyAsKeyboard(&sheet, 'I', MOD_ALT);
                 else
                     dynamic_cast<CButton*>(page.GetDlgItem(IDC_SHOW_INACTIVE))->Click();
@@ -362,29 +400,29 @@ TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
                 fltest::PumpUntil([&] { return page.m_showInactive == shown; }, std::chrono::seconds(5));
                 Pump();
                 ASSERT_EQ(page.m_showInactive, shown);
-                EXPECT_EQ(page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED), -1);
-                EXPECT_FALSE(NextEnabled(sheet)) << shown;
-                // No gateway, no package: nothing of the earlier row stays under the list.
-                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "") << shown;
-                EXPECT_EQ(page.m_packagePath, "") << shown;
-                EXPECT_FALSE(Visible(page, 1027)) << shown;
-                EXPECT_FALSE(Visible(page, 1029)) << shown;
+                expectNothingChosen(shown ? "shown" : "hidden");
             }
             sheet.PressButton(PSBTN_NEXT);
             Pump();
             EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage);
             EXPECT_EQ(sheet.GetCurrentEntry(), nullptr);
             EXPECT_FALSE(NextEnabled(sheet));
-            // A row chosen again brings Next back, with its own package, and it goes on with that
-            // gateway.
+            // A row chosen again shows its own package (or that it is missing) and Next follows
+            // it; Next goes on with that gateway and hands on the package the field shows.
             ClickRow(page, c.row);
-            ASSERT_TRUE(NextEnabled(sheet));
             if (restore) {
-                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), gw9Package);
+                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), rowHasPackage ? gw9Package : "");
+                EXPECT_EQ(page.m_packagePath, rowHasPackage ? gw9Package.c_str() : "");
+                EXPECT_EQ(Visible(page, 1027), !rowHasPackage);
             }
+            ASSERT_EQ(NextEnabled(sheet), rowHasPackage);
+            if (!rowHasPackage) ClickRow(page, "gw9");
             sheet.PressButton(PSBTN_NEXT);
             Pump();
-            EXPECT_EQ(sheet.GetCurrentEntry(), Alpha(c.row));
+            EXPECT_EQ(sheet.GetCurrentEntry(), Alpha(rowHasPackage ? c.row : "gw9"));
+            if (restore) {
+                EXPECT_EQ(sheet.GetBackupPackagePath(), gw9Package.c_str());
+            }
         }));
         // Only the Next with a gateway is told.
         lines.erase(lines.begin(), lines.begin() + long(earlier));

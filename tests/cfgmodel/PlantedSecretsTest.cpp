@@ -424,20 +424,31 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
 }
 
 // A tunnel's own AUTH line stands in the XML as a comment with its key masked wherever the key
-// stands: the AUTH name is made from the key's name, which may hold the key.
+// stands: the AUTH name is made from the key's name, which may hold the key, also inside a
+// longer word.
 TEST(PlantedSecrets, TheAuthCommentMasksAKeyInItsName)
 {
-    auto doc = fltest::NewDocument({.capabilities = kIkev1});
-    const std::string text = std::string(kIfaces) + "END\r\nIPSEC\r\n" + kIpsecBase +
-                             "AUTH Kq7site PSK { ASCII \"Kq7site\" LOCAL_ID me }\r\n"
-                             "CONN t2 LOCAL_NET 192.168.0.0/24 REMOTE_NET 10.3.0.0/24 IKEPROPLIST ikel "
-                             "IPSECPROPLIST ipl AUTH Kq7site\r\nEND\r\n";
-    ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
-    CString xml;
-    doc->Write(xml, 0x102, 4, kDate, nullptr);
-    const std::string comments = cfgmodeltest::XmlComments(xml.Str());
-    EXPECT_NE(std::string::npos, comments.find("AUTH *******_0 PSK { ASCII \"*******\"")) << comments;
-    EXPECT_EQ(std::string::npos, comments.find("Kq7site")) << comments;
+    const struct {
+        const char* name;     // of the AUTH entry
+        const char* comment;  // the start of its comment
+    } cases[] = {
+        {"Kq7site", "AUTH *******_0 PSK { ASCII \"*******\""},
+        {"xKq7site2", "AUTH x*******2_0 PSK { ASCII \"*******\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = fltest::NewDocument({.capabilities = kIkev1});
+        const std::string text = std::string(kIfaces) + "END\r\nIPSEC\r\n" + kIpsecBase + "AUTH " + c.name +
+                                 " PSK { ASCII \"Kq7site\" LOCAL_ID me }\r\n"
+                                 "CONN t2 LOCAL_NET 192.168.0.0/24 REMOTE_NET 10.3.0.0/24 IKEPROPLIST ikel "
+                                 "IPSECPROPLIST ipl AUTH " + c.name + "\r\nEND\r\n";
+        ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
+        CString xml;
+        doc->Write(xml, 0x102, 4, kDate, nullptr);
+        const std::string comments = cfgmodeltest::XmlComments(xml.Str());
+        EXPECT_NE(std::string::npos, comments.find(c.comment)) << comments;
+        EXPECT_EQ(std::string::npos, comments.find("Kq7site")) << comments;
+    }
 }
 
 // The remote-management key of the gateway's entry is written once, in its PSK element, which

@@ -127,4 +127,43 @@ TEST(SecretMask, SpansAndKnownTextsKeepTheLayout)
     }
 }
 
+// The whole-word variant leaves a secret alone where it is part of a longer word (a short
+// password inside a setting's name), so that the stars neither mangle the name nor show which
+// letters the secret is; every occurrence that stands whole is masked in full.
+TEST(SecretMask, TheWholeWordVariantMasksOnlyWhereTheSecretStandsWhole)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string secret;
+        std::string out;
+    } cases[] = {
+        {"inside a word", "ARPTableSettings", "ab", "ARPTableSettings"},
+        {"inside several words", "IPSettings, TCPSettings and Set", "Set", "IPSettings, TCPSettings and ***"},
+        {"a digit touches it", "ab1 1ab 1ab1", "ab", "ab1 1ab 1ab1"},
+        {"a whole word", "user admin, password ab now", "ab", "user admin, password ** now"},
+        {"at the start", "ab is set", "ab", "** is set"},
+        {"at the end", "password ab", "ab", "password **"},
+        {"the whole text", "ab", "ab", "**"},
+        {"in quotes", "ASCII \"ab\" or 'ab'", "ab", "ASCII \"**\" or '**'"},
+        {"next to punctuation", "(ab), ab; ab. x=ab/ab_", "ab", "(**), **; **. x=**/**_"},
+        {"repeated, whole and not", "ab abc ab xab ab", "ab", "** abc ** xab **"},
+        {"a byte above ASCII is no letter", "\xE9" "ab ab\xC3", "ab", "\xE9" "** **\xC3"},
+        {"overlapping whole occurrences", "a-a-a", "a-a", "*****"},
+        {"overlapping, every one inside a word", "aaa", "aa", "aaa"},
+        {"overlapping, one whole", "xa-a-a", "a-a", "xa-***"},
+        {"made of punctuation", "a!!b, !!!", "!!", "a**b, ***"},
+        {"a punctuation edge is a boundary", "x!ab. x!abc", "!ab", "x***. x!abc"},
+        {"a letter edge is checked", "ab!x xab!", "ab!", "***x xab!"},
+        {"not there", "nothing here", "xyz", "nothing here"},
+        {"an empty secret", "empty secret", "", "empty secret"},
+        {"after a NUL byte", std::string("a\0bc", 4), "bc", std::string("a\0**", 4)},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        Secret_MaskWholeText(text.data(), text.size(), c.secret);
+        EXPECT_EQ(c.out, text) << c.what;
+    }
+}
+
 }  // namespace
