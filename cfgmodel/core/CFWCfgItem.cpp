@@ -6,12 +6,15 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CfgSharedNames.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgparser/CfgNameWords.h"
 
 static bool IsAsciiLetter(char c)
 {
@@ -249,6 +252,49 @@ void CFWCfgItem::RefuseNameTooLong(const CString& name) const
     ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
                       LoadStringFormat(IDS_CFG_NAME_TOO_LONG, static_cast<const char*>(LoadStringFormat(limit.labelId)),
                                        limit.length));
+}
+
+bool CFWCfgItem::IsRenameChecked(const CString& name) const
+{
+    const char* current = GetNameSz();
+    return !IsAutoCreated() && GetDocument() && current && *current && name != current;
+}
+
+void CFWCfgItem::RefuseUnreadableName(const CString& name, uint32_t labelId) const
+{
+    RefuseNameTooLong(name);
+    // The parser reads a name up to the next blank and takes only letters, digits, '-', '.' and
+    // '_' after a first letter.
+    CString checked = name;
+    CString error;
+    if (!ValidateObjectName(checked, LoadStringFormat(labelId), CFWCfgSect::kCfgNameMax + 1, error,
+                            CFGNAME_RESERVED_OK | CFGNAME_NO_TRIM)) {
+        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, error);
+    }
+    if (name.Find('\t') >= 0) {
+        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
+                          LoadStringFormat(IDS_CFG_NAME_BAD_CHARS, static_cast<const char*>(name)));
+    }
+}
+
+void CFWCfgItem::RefuseSharedName(const CString& name, uint32_t labelId, uint32_t places,
+                                  const std::vector<const CFWCfgItem*>& passing) const
+{
+    RefuseUnreadableName(name, labelId);
+    if ((places & kCfgNameInIfaceRef) && name.Find('.') >= 0) {
+        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
+                          LoadStringFormat(IDS_CFG_NAME_BAD_CHARS, static_cast<const char*>(name)));
+    }
+    if (((places & kCfgNameFirstOnLine) && Cfg_IsLineWord(name)) ||
+        ((places & kCfgNameInIfaceRef) && Cfg_IsEveryIfaceWord(name)) ||
+        ((places & kCfgNameInRuleService) && Cfg_FindServiceWord(name))) {
+        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
+                          LoadStringFormat(IDS_CFG_NAME_RESERVED, static_cast<const char*>(name)));
+    }
+    if (NameHolder(*GetDocument(), name, passing) || Cfg_IsBuiltinName(name)) {
+        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
+                          LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name)));
+    }
 }
 
 void CFWCfgItem::SetPendingError(const CFWCfgItemException* exception)

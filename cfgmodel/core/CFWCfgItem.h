@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgObject.h"
@@ -134,6 +135,19 @@ public:
 
 protected:
     void StoreName(CString& field, const CString& name);
+    // Whether a rename to `name` is checked: not for the document's own entries (never
+    // written), nor for the entry's first name, its making (Validate checks that).
+    bool IsRenameChecked(const CString& name) const;
+    // Throws the refusal (no entry recorded) of a name the parser does not read as a name: past
+    // the section's limit, then ValidateObjectName with the label and CFWCfgSect::kCfgNameMax
+    // (reserved words pass: the parser only warns), and a tab.
+    void RefuseUnreadableName(const CString& name, uint32_t labelId) const;
+    // RefuseUnreadableName, then the refusal of a name of the parser's one set of interfaces
+    // and groups, network objects, services and log receivers (CfgSharedNames.h): a word the
+    // parser reads for itself at one of the `places` the text writes the name, a name another
+    // entry of the set holds (NameHolder, with `passing`) or the parser makes itself.
+    void RefuseSharedName(const CString& name, uint32_t labelId, uint32_t places,
+                          const std::vector<const CFWCfgItem*>& passing) const;
     void SetErrorText(const CString& text);
     void OnStringStored() override;
 

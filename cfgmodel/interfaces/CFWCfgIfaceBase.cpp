@@ -1,10 +1,9 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 
-#include <algorithm>
-
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CfgRefChecks.h"
+#include "cfgmodel/core/CfgSharedNames.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
@@ -62,54 +61,12 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     }
 }
 
-namespace {
-
-bool Holds(const std::vector<const CFWCfgItem*>& items, const CFWCfgItem* item)
-{
-    return std::find(items.begin(), items.end(), item) != items.end();
-}
-
-// What holds `name` among the names the parser keeps in one set (interfaces and groups,
-// network objects, services, log receivers), other than the entries in `passing` (the renamed
-// interface and the objects that take new names with it); null when nothing does. The entries
-// the document makes for interface texts are never written and hold no name.
-const CFWCfgItem* NameHolder(CFWCfg& document, const CString& name, const std::vector<const CFWCfgItem*>& passing)
-{
-    const CFWCfgItem* iface = document.FindInterface(name);
-    if (auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(iface); group && group->IsAutoEntry())
-        iface = nullptr;
-    for (const CFWCfgItem* holder : {iface, static_cast<const CFWCfgItem*>(document.FindNetObjectByName(name, true)),
-                                     static_cast<const CFWCfgItem*>(document.FindService(name, true)),
-                                     static_cast<const CFWCfgItem*>(document.FindLogHost(name, true))}) {
-        if (holder && !Holds(passing, holder))
-            return holder;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void CFWCfgIfaceBase::RefuseName(const CString& name) const
 {
-    // A first name is the entry's making, not a rename (Validate checks it).
-    CFWCfg* document = GetDocument();
-    if (IsAutoCreated() || !document || m_name.IsEmpty() || name == m_name)
+    if (!IsRenameChecked(name))
         return;
-    CFWCfgItem::RefuseName(name);
-    // The parser reads a name up to the next blank and takes only letters, digits, '-', '.' and
-    // '_' after a first letter.
-    const CFWCfgSect::CfgNameLimit limit = GetSection()->GetCfgNameLimit();
-    CString checked = name;
-    CString error;
-    if (!ValidateObjectName(checked, LoadStringFormat(limit.labelId ? limit.labelId : IDS_CFG_INTERFACE),
-                            CFWCfgSect::kCfgNameMax + 1, error, CFGNAME_RESERVED_OK | CFGNAME_NO_TRIM)) {
-        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, error);
-    }
-    if (name.Find('\t') >= 0) {
-        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
-                          LoadStringFormat(IDS_CFG_NAME_BAD_CHARS, static_cast<const char*>(name)));
-    }
     // The objects the parser made after the old name take the new one with the interface.
+    CFWCfg* document = GetDocument();
     std::vector<const CFWCfgItem*> passing{this};
     CStringArray autoNames;
     GetAutoNames(m_name, autoNames);
@@ -118,10 +75,10 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
         if (object && object->IsParserDefault())
             passing.push_back(object);
     }
-    if (NameHolder(*document, name, passing)) {
-        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
-                          LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name)));
-    }
+    // Its own line, a route's and a set's begin with the name; rules and sets refer to it.
+    const CFWCfgSect::CfgNameLimit limit = GetSection()->GetCfgNameLimit();
+    RefuseSharedName(name, limit.labelId ? limit.labelId : IDS_CFG_INTERFACE, kCfgNameFirstOnLine | kCfgNameInIfaceRef,
+                     passing);
     autoNames.RemoveAll();
     GetAutoNames(name, autoNames);
     for (INT_PTR i = 0; i < autoNames.GetSize(); ++i) {

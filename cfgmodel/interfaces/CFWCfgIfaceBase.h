@@ -33,11 +33,13 @@ public:
     const char* GetNameSz() const override { return m_name; }
     // Through the section's rename notifications.
     void SetName(const CString& name) override;
-    // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseName): past the section's
-    // length; a name the parser does not read as a name; a name another interface, group,
-    // network object, service or log receiver has (the parser keeps them under one set of
-    // names); a name whose auto names (GetAutoNames) are too long or taken. The document's own
-    // entries (built-ins, entries made for interface texts) are never written and not checked.
+    // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseSharedName): past the
+    // section's length; a name the parser does not read as a name, also where a line begins
+    // with it (END, REM) or an interface reference names it (no dot; "*", "any", "all"); a name
+    // another interface, group, network object, service or log receiver has, or the parser
+    // makes itself (it keeps them under one set of names); a name whose auto names
+    // (GetAutoNames) are too long or taken. The document's own entries (built-ins, entries made
+    // for interface texts) are never written and not checked.
     void RefuseName(const CString& name) const override;
 
     // The routing table the interface is a member of; interfaces without an address have none.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgSharedNames.h"
 #include "cfgmodel/helpers/CfgInlineList.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
@@ -168,6 +169,12 @@ void CFWCfgNetObject::SetName(const CString& name)
     }
     if (changed && !StartsWithLetter(m_name))
         SetAutoCreated(1);
+}
+
+void CFWCfgNetObject::RefuseName(const CString& name) const
+{
+    if (IsRenameChecked(name))
+        RefuseSharedName(name, IDS_CFG_NETOBJECT, kCfgNameFirstOnLine, {this});
 }
 
 // ---- ranges and members ----

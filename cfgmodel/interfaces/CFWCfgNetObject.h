@@ -33,6 +33,9 @@ public:
     // The stored name itself (no copy): valid until the object is renamed.
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override;
+    // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseSharedName): the
+    // object's line begins with its name.
+    void RefuseName(const CString& name) const override;
     CString GetCfgText() const override;
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;

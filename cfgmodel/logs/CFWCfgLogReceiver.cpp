@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgSharedNames.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
@@ -150,6 +151,12 @@ CString CFWCfgLogReceiverBase::GetDescription(int) const
         return text.GetLength() >= 32 ? text.Left(27) + "..." : text;
     }
     return GetAddress() ? GetAddress()->GetDisplayText() : CString();
+}
+
+void CFWCfgLogReceiverBase::RefuseName(const CString& name) const
+{
+    if (IsRenameChecked(name))
+        RefuseSharedName(name, IDS_CFG_RECEIVER, 0, {this});
 }
 
 bool CFWCfgLogReceiverBase::Validate()

@@ -43,6 +43,9 @@ public:
     CString GetName() const override { return m_name; }
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
+    // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseSharedName); NAME comes
+    // first on the receiver's line.
+    void RefuseName(const CString& name) const override;
     CString GetDescription(int flags) const override;
     virtual uint32_t GetDefaultPort() const { return 999; }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgSharedNames.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgPartMadeOnUse.h"
@@ -358,6 +359,12 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     default:
         return true;
     }
+}
+
+void CFWCfgService::RefuseName(const CString& name) const
+{
+    if (IsRenameChecked(name))
+        RefuseSharedName(name, IDS_CFG_SERVICE, kCfgNameFirstOnLine | kCfgNameInRuleService, {this});
 }
 
 bool CFWCfgService::Validate()

@@ -52,6 +52,10 @@ public:
     CString GetName() const override { return m_name; }
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
+    // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseSharedName): the
+    // service's line begins with its name, and rules name it where they read their protocol
+    // and group words.
+    void RefuseName(const CString& name) const override;
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;
     CString GetDescription(int flags) const override;

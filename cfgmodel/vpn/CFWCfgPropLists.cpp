@@ -470,6 +470,22 @@ bool CFWCfgPropListBase::CheckKeySizes(const CFWCfgCipherAlg& cipher)
     return true;
 }
 
+void CFWCfgPropListBase::RefuseName(const CString& name) const
+{
+    if (!IsRenameChecked(name))
+        return;
+    RefuseUnreadableName(name, IDS_CFG_PROPOSAL_LIST);
+    auto* section = dynamic_cast<CFWCfgIPsecSubSect*>(GetSection());
+    CFWCfgIPsecSect* group = section ? section->GetOwnerGroup() : nullptr;
+    for (const char* kind : {"IKE_PROPLISTS", "IPSEC_PROPLISTS"}) {
+        CFWCfgSect* lists = group ? group->FindByName(kind, true) : nullptr;
+        if (lists && lists->IsNameUsed(name, true, this)) {
+            ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
+                              LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name)));
+        }
+    }
+}
+
 bool CFWCfgPropListBase::Validate()
 {
     SetErrorText(CString());

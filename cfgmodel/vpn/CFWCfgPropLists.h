@@ -62,6 +62,10 @@ public:
     void SetName(const CString& name) override { StoreName(m_name, name); }
     // A rename with the section's notifications.
     void RenameList(const CString& name) { Rename(m_name, name); }
+    // A rename the 8.x text cannot hold is refused: a name the parser does not read as a name,
+    // or that a list of either kind has (the parser keeps IKE and IPsec lists under one set of
+    // names, and the proposals the lists write are named after them).
+    void RefuseName(const CString& name) const override;
     bool Validate() override;
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgNameWords.h"
 #include "cfgparser/CfgParserLock.h"
 #include "cfgparser/CfgSecretText.h"
 #include "cfgparser/CfgTokenizer.h"
@@ -221,7 +222,7 @@ int32_t DispatchLine(CfgParseCtx* ctx, const CfgSectionDef* root, const char* li
 
     if (s_engine.plaintext) {
         char* probe = cursor;
-        if (Str_EqualNoCase(Cfg_NextToken(&probe), "END")) {
+        if (Str_EqualNoCase(Cfg_NextToken(&probe), kCfgEndWord)) {
             s_engine.plaintext = false;
             return 1;
         }
@@ -238,13 +239,13 @@ int32_t DispatchLine(CfgParseCtx* ctx, const CfgSectionDef* root, const char* li
     }
 
     char* word = Cfg_NextToken(&cursor);
-    bool rem = Str_EqualNoCase(word, "REM");
+    bool rem = Str_EqualNoCase(word, kCfgRemWord);
     if (rem) word = Cfg_NextToken(&cursor);
     if (*word == '\0') return 1;
     Cfg_AddLineIndex(nullptr, ctx->line);
 
     if (ctx->section == root) return SectionHeader(ctx, word, &cursor);
-    if (Str_EqualNoCase(word, "END")) {
+    if (Str_EqualNoCase(word, kCfgEndWord)) {
         if (!ctx->section->handler(CfgPhase_SectionEnd, nullptr, nullptr, ctx)) return 0;
         ctx->section = root;
         return 1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cfgparser/CfgNameWords.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameIndex.h"
@@ -125,7 +126,7 @@ bool ApplyItem(CfgIfaceSet** set, int32_t allowedMask, char** cursor, CfgParseCt
     *cursor = p;
     auto inMask = [&](uint32_t kind) { return mask == -1 || (uint32_t(mask) & kind) != 0; };
 
-    if (Str_EqualNoCase(word, "*") || Str_EqualNoCase(word, "any") || Str_EqualNoCase(word, "all")) {
+    if (Cfg_IsEveryIfaceWord(word)) {
         CfgIfaceSet* kinds = Cfg_TypeMaskSet(mask & kCfgIfaceKinds);
         if (kinds == nullptr) return Cfg_ErrorNoLine(ctx, 1584, kOutOfMemory), false;
         return Result(set, ctx) && Cfg_IfaceSetCombine(*set, kinds, include, ctx);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgNameWords.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameSpace.h"
@@ -197,14 +198,14 @@ char* Cfg_ParseDhcpClientBlock(CfgDhcpClient* client, const char* ifaceName, cha
 int32_t Cfg_RegisterCoreIface(CfgParseCtx* ctx) {
     CfgIfaceHeader header{};
     CfgIfaceBody body{};
-    Str_CopyN(header.name, sizeof header.name, "core", kCfgIfaceNameMax);
+    Str_CopyN(header.name, sizeof header.name, kCfgCoreIfaceName, kCfgIfaceNameMax);
     body.kind = CfgAttach_Null;
     header.address = 0x0100007Fu;     // 127.0.0.1
     header.broadcast = 0xFFFFFF7Fu;   // 127.255.255.255
     header.sharedAddress = 0x0100007Fu;
     header.logOptions = Cfg_DefaultLogOptions();
     s_core = Cfg_AddIface(&header, &body);
-    if (s_core == nullptr) return Cfg_ErrorF(ctx, 155, nullptr, "Could not register interface \"%s\"\r\n", "core");
+    if (s_core == nullptr) return Cfg_ErrorF(ctx, 155, nullptr, "Could not register interface \"%s\"\r\n", kCfgCoreIfaceName);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgNameWords.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameIndex.h"
@@ -82,11 +83,11 @@ void ResetBuiltin(CfgLogReceiver* r, const char* name, int16_t kind) {
 }
 
 void ResetBuiltins() {
-    ResetBuiltin(&s_none, "none", CfgLogKind_Trap);
-    ResetBuiltin(&s_all, "all", CfgLogKind_Group);
-    ResetBuiltin(&s_allFwlog, "all-fwlog", CfgLogKind_Group);
-    ResetBuiltin(&s_allSyslog, "all-syslog", CfgLogKind_Group);
-    ResetBuiltin(&s_alarmAll, "all", CfgLogKind_Group);
+    ResetBuiltin(&s_none, kCfgNoLogReceiverName, CfgLogKind_Trap);
+    ResetBuiltin(&s_all, kCfgAllLogReceiversName, CfgLogKind_Group);
+    ResetBuiltin(&s_allFwlog, kCfgAllFwlogReceiversName, CfgLogKind_Group);
+    ResetBuiltin(&s_allSyslog, kCfgAllSyslogReceiversName, CfgLogKind_Group);
+    ResetBuiltin(&s_alarmAll, kCfgAllLogReceiversName, CfgLogKind_Group);
 }
 
 // The built-in receivers are set up at first use and at every clean-up.
@@ -683,7 +684,7 @@ CfgLogReceiver* Cfg_FindAlarmReceiver(const char* name) {
         FindStored(name, [](const CfgLogReceiver* r) { return r->kind == CfgLogKind_Snmp2c; });
     if (stored) return stored;
     SetUpBuiltins();
-    return Str_EqualNoCase(name, "all") ? &s_alarmAll : nullptr;
+    return Str_EqualNoCase(name, kCfgAllLogReceiversName) ? &s_alarmAll : nullptr;
 }
 
 const char* Cfg_LogReceiverNameOwner(const char* name) {

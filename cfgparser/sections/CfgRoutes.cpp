@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgNameWords.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameSpace.h"
@@ -288,7 +289,7 @@ bool ReadProxyArp(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
         if (*p == ',') *p = ' ';
     }
     for (char* name = Cfg_NextToken(&block); *name; name = Cfg_NextToken(&block)) {
-        if (Str_EqualNoCase(name, "all") || Str_EqualNoCase(name, "any") || std::strcmp(name, "*") == 0) {
+        if (Cfg_IsEveryIfaceWord(name)) {
             Cfg_SetIfaceSetTypeMask(set, kCfgIfaceKinds);
         } else {
             CfgIfaceHeader* iface = Cfg_FindIface(name, -1);

@@ -458,27 +458,6 @@ bool ReadIcmpTypes(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     }
 }
 
-struct ServiceWord {
-    const char* word;
-    uint32_t kind;
-    uint8_t protocol;
-};
-
-const ServiceWord kServiceWords[] = {
-    {"TCP", CfgRuleService_Tcp, 0},          {"UDP", CfgRuleService_Udp, 0},
-    {"PORTS", CfgRuleService_TcpUdp, 0},     {"TCPUDP", CfgRuleService_TcpUdp, 0},
-    {"ICMP", CfgRuleService_Icmp, 0},        {"ESP", CfgRuleService_Esp, 0},
-    {"AH", CfgRuleService_Ah, 0},            {"IPSEC", CfgRuleService_Ipsec, 0},
-    {"KNOWN", CfgRuleService_Standard, 0},   {"STANDARD", CfgRuleService_Standard, 0},
-    {"STD", CfgRuleService_Standard, 0},     {"TCPUDPICMP", CfgRuleService_Standard, 0},
-    {"UNKNOWN", CfgRuleService_NonStandard, 0}, {"NONSTANDARD", CfgRuleService_NonStandard, 0},
-    {"NONSTD", CfgRuleService_NonStandard, 0},  {"NONTCPUDPICMP", CfgRuleService_NonStandard, 0},
-    {"ALL", CfgRuleService_All, 0},          {"GRE", CfgRuleService_Protocol, 47},
-    {"SKIP", CfgRuleService_Protocol, 57},   {"OSPF", CfgRuleService_Protocol, 89},
-    {"IPIP", CfgRuleService_Protocol, 94},   {"IPCOMP", CfgRuleService_Protocol, 108},
-    {"L2TP", CfgRuleService_Protocol, 115},
-};
-
 bool IsTcpKind(uint32_t kind) {
     return kind == CfgRuleService_Tcp || kind == CfgRuleService_TcpUdp || kind == CfgRuleService_Standard || kind == CfgRuleService_All;
 }
@@ -517,21 +496,15 @@ bool ReadServiceFlags(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
 bool ReadService(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     char* word = Cfg_NextToken(cursor);
     if (*word == '\0') return Cfg_Error(ctx, 2403, word, kEndOfLine), false;
-    const ServiceWord* found = nullptr;
-    for (const ServiceWord& s : kServiceWords) {
-        if (Str_EqualNoCase(word, s.word)) {
-            found = &s;
-            break;
-        }
-    }
-    if (found == nullptr && Str_EqualNoCase(word, "IPPROTO")) {
+    const CfgServiceWord* found = Cfg_FindServiceWord(word);
+    if (found != nullptr && found->numbered) {
         char* number = Cfg_NextToken(cursor);
         uint32_t n = 0;
         if (*number == '\0' || Str_ParseULong(&n, number, -1, nullptr, 10) == 0) {
             return Cfg_Error(ctx, 2670, number, "Expected numerical value"), false;
         }
         if (n > 255) return Cfg_Error(ctx, 2672, number, "Expected an IP protocol number 0--255"), false;
-        rule->serviceKind = CfgRuleService_Protocol;
+        rule->serviceKind = found->kind;
         rule->protocol = uint8_t(n);
         return ReadServiceFlags(rule, cursor, ctx);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "cfgparser/CfgNameWords.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/sections/CfgLogReceivers.h"
 
@@ -36,20 +37,6 @@ enum : int32_t {
     CfgRule_Filter = 11,
     CfgRule_Goto = 12,
     CfgRule_Return = 14,
-};
-
-enum : uint32_t {
-    CfgRuleService_Tcp = 1,
-    CfgRuleService_Udp = 2,
-    CfgRuleService_TcpUdp = 3,
-    CfgRuleService_Icmp = 4,
-    CfgRuleService_Standard = 7,
-    CfgRuleService_Esp = 16,
-    CfgRuleService_Ah = 32,
-    CfgRuleService_Ipsec = 48,
-    CfgRuleService_Protocol = 0x8000,
-    CfgRuleService_NonStandard = 0xFFF8,
-    CfgRuleService_All = 0xFFFF,
 };
 
 // A health monitor of load-balanced servers.

@@ -108,8 +108,8 @@ TEST_F(AutoObjects, NetObjectAttributeIsTheValueOfItsShownText)
     auto* section = static_cast<CFWCfgNetObjectsSect*>(doc->FindSection("NETOBJECTS"));
     CFWCfgNetObject* raw = Named(*doc, "9raw", "10.0.0.1");
     raw->SetRawText("10.0.0.1, wan*");
-    CFWCfgNetObject* blank = Named(*doc, "spaced", "10.0.0.2");
-    blank->SetName(" tab\tbed ");
+    // A first name is not checked as a rename is: the tab stays, the blanks around go.
+    CFWCfgNetObject* blank = Named(*doc, " tab\tbed ", "10.0.0.2");
     const CFWCfgNetObject* objects[] = {
         Named(*doc, "lan_ip", "192.168.5.1"),
         Named(*doc, "lan_net", "192.168.5.0/24"),

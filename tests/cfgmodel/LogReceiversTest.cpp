@@ -278,12 +278,20 @@ TEST(LogReceivers, ValidateNamesTheFirstFault)
     group->AddMember(Hosts(*doc)->FindAllGroup());
     EXPECT_FALSE(group->Validate());
     EXPECT_EQ("A log/alarm receiver group cannot hold another log/alarm receiver group", group->GetErrorText().Str());
-    group->SetName("s1");
-    EXPECT_FALSE(group->Validate());
-    EXPECT_EQ("The name specified is already in use by another host.", group->GetErrorText().Str());
-    group->SetName("1g");
-    EXPECT_FALSE(group->Validate());
-    EXPECT_EQ("The name \"1g\" has to begin with a letter.", group->GetErrorText().Str());
+    // A rename refuses these names (CFWCfgItem::RefuseName); an entry's first name is not checked.
+    auto groupNamed = [&](const char* name) {
+        auto* named = static_cast<CFWCfgLogReceiver*>(Hosts(*doc)->CreateItem());
+        named->SetName(name);
+        named->SetType(CFGLOG_GROUP);
+        named->AddMember(Hosts(*doc)->FindAllGroup());
+        return named;
+    };
+    CFWCfgLogReceiver* clash = groupNamed("s1");
+    EXPECT_FALSE(clash->Validate());
+    EXPECT_EQ("The name specified is already in use by another host.", clash->GetErrorText().Str());
+    CFWCfgLogReceiver* digit = groupNamed("1g");
+    EXPECT_FALSE(digit->Validate());
+    EXPECT_EQ("The name \"1g\" has to begin with a letter.", digit->GetErrorText().Str());
 }
 
 TEST(LogReceivers, ARepeatCountAboveTheSchemasIntegersIsWrittenAsItsMaximum)

@@ -4,10 +4,12 @@
 // and leaves the document as it was.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
@@ -129,6 +131,32 @@ constexpr const char* kNamesText =
     "  NAME out NAT inside hosts wan 0.0.0.0/0 ALL\r\n"
     "  NAME in ALLOW wan 0.0.0.0/0 core ip_wan http\r\n"
     "  NAME web ALLOW wan 0.0.0.0/0 dmz ip_uplink http\r\n"
+    "END\r\n";
+
+// One entry of each kind the parser keeps under one set of names (an interface, a group, network
+// objects, services, log receivers), and a rule that names an object and a service.
+constexpr const char* kSharedNamesText =
+    "NETOBJECTS\r\n"
+    "  lan_net 10.0.0.0/24\r\n"
+    "  old 10.9.9.9\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "IFACEGROUPS\r\n"
+    "  inside  lan\r\n"
+    "END\r\n"
+    "SERVICES\r\n"
+    "  https TCP DEST 443\r\n"
+    "  ssh TCP DEST 22\r\n"
+    "END\r\n"
+    "LOGHOSTS\r\n"
+    "  NAME fwlog1 SYSLOG 10.0.0.9 { FACILITY local3 PORT 514 }\r\n"
+    "  NAME alarm1 SYSLOG 10.0.0.10 { FACILITY local3 PORT 514 }\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME admin ALLOW lan lan_net wan old ssh\r\n"
     "END\r\n";
 
 // Two processes: "hq" with a virtual link through its area "far", "branch" with one interface.
@@ -297,7 +325,7 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
                                                   "  ACTION ADDROUTE main PROXYARP w*, -lan\r\n"
                                                   "END\r\n");
     const auto renameWan = [](CFWCfg& doc) { EXPECT_EQ("uplink", Rename(doc.FindInterface("wan"), "uplink")); };
-    const Edit edits[] = {
+    std::vector<Edit> edits = {
         {"a key renamed past what a tunnel's AUTH can name", kVpnText,
          [&](CFWCfg& doc) { Rename(EntryIn(doc, "PSK", "site"), name32.c_str()); },
          "The name of a Pre-Shared Key can not exceed 31 characters in length."},
@@ -399,7 +427,112 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          [&](CFWCfg& doc) { Rename(EntryIn(doc, "VPNIFACES", "branch"), name25.c_str()); }, localIdTooLong.c_str()},
         {"a tunnel with a local ID renamed to the longest name its ID line takes", localIdText.c_str(),
          [&](CFWCfg& doc) { EXPECT_EQ(name24, Rename(EntryIn(doc, "VPNIFACES", "branch"), name24.c_str())); }, ""},
+        // A line that begins with END ends the section; an interface reference reads no dot.
+        {"an interface renamed to END", kNamesText, [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), "END"); },
+         "The name \"END\" is a reserved word."},
+        {"a group renamed to END", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACEGROUPS", "inside"), "end"); },
+         "The name \"end\" is a reserved word."},
+        {"an interface a rule names renamed to a dotted name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "dmz"), "my.wan"); },
+         "The name \"my.wan\" contains invalid characters."},
+        // The parser keeps IKE and IPsec lists under one set of names, and writes their
+        // proposals under names made after them.
+        {"an IPsec proposal list renamed to the IKE list's name", kVpnText,
+         [](CFWCfg& doc) {
+             static_cast<CFWCfgPropListBase*>(EntryIn(doc, "IPSEC_PROPLISTS", "esp-list"))->RenameList("IKE-LIST");
+         },
+         "The name \"IKE-LIST\" is already in use by another item."},
     };
+    // Network objects, services and log receivers take the names the parser reads for them:
+    // each shape the 8.x text cannot hold is refused, with the interfaces' texts.
+    struct SharedKind {
+        const char* section;
+        const char* entry;
+        const char* label;
+        const char* takenName;  // another entry's name, in another case
+        bool firstOnLine;       // its line begins with its name: END and REM end or disable it
+        const char* warnedWord; // a reserved word the parser only warns about where the name stands
+    };
+    const SharedKind kinds[] = {
+        // "any" is a name here, though the document has an interface of that name.
+        {"NETOBJECTS", "old", "networkobject", "LAN_NET", true, "any"},
+        {"SERVICES", "ssh", "service", "HTTPS", true, "proto"},
+        // NAME comes first on the line.
+        {"LOGHOSTS", "alarm1", "receiver", "FWLOG1", false, "end"},
+    };
+    std::deque<std::string> rowTexts;  // what the generated rows point to
+    auto keep = [&](std::string text) { return rowTexts.emplace_back(std::move(text)).c_str(); };
+    const std::string name4000 = "n" + std::string(3999, 'm');
+    for (const SharedKind& kind : kinds) {
+        const std::string badChars = " contains invalid characters.";
+        const std::string used = " is already in use by another item.";
+        const std::string tooLong = std::string("The name of a ") + kind.label + " can not exceed 31 characters in length.";
+        std::vector<std::pair<std::string, std::string>> refused = {
+            {name4000, tooLong},
+            {name32, tooLong},
+            {"al arm", "The name \"al arm\"" + badChars},
+            {"al\tarm", "The name \"al\tarm\"" + badChars},
+            {"al\rarm", "The name \"al\rarm\"" + badChars},
+            {"al\narm", "The name \"al\narm\"" + badChars},
+            {"al\"arm", "The name \"al\"arm\"" + badChars},
+            {"al#arm", "The name \"al#arm\"" + badChars},
+            {"al{arm", "The name \"al{arm\"" + badChars},
+            {"al,arm", "The name \"al,arm\"" + badChars},
+            {"", std::string("The name of this ") + kind.label + " has to be specified."},
+            {"9arm", "The name \"9arm\" has to begin with a letter."},
+            {"_arm", "The name \"_arm\" has to begin with a letter."},
+            {kind.takenName, "The name \"" + std::string(kind.takenName) + "\"" + used},
+            {"Lan", "The name \"Lan\"" + used},
+            {"INSIDE", "The name \"INSIDE\"" + used},
+            // The parser's own log receivers and interface.
+            {"ALL", std::string(kind.section) == "SERVICES" ? "The name \"ALL\" is a reserved word."
+                                                            : "The name \"ALL\"" + used},
+            {"None", "The name \"None\"" + used},
+            {"CORE", "The name \"CORE\"" + used},
+        };
+        if (std::string(kind.section) != "NETOBJECTS")
+            refused.push_back({"OLD", "The name \"OLD\"" + used});
+        if (std::string(kind.section) != "SERVICES")
+            refused.push_back({"Https", "The name \"Https\"" + used});
+        if (std::string(kind.section) != "LOGHOSTS")
+            refused.push_back({"fwLog1", "The name \"fwLog1\"" + used});
+        if (kind.firstOnLine) {
+            refused.push_back({"END", "The name \"END\" is a reserved word."});
+            refused.push_back({"rem", "The name \"rem\" is a reserved word."});
+        }
+        if (std::string(kind.section) == "SERVICES") {
+            // Words a rule reads as a protocol or group in the service's place.
+            refused.push_back({"tcp", "The name \"tcp\" is a reserved word."});
+            refused.push_back({"TcpUdp", "The name \"TcpUdp\" is a reserved word."});
+            refused.push_back({"OSPF", "The name \"OSPF\" is a reserved word."});
+            refused.push_back({"ipproto", "The name \"ipproto\" is a reserved word."});
+        }
+        for (const auto& [name, text] : refused) {
+            const char* section = kind.section;
+            const char* entry = kind.entry;
+            const std::string newName = name;
+            edits.push_back({keep(std::string(kind.label) + " " + entry + " renamed to \"" + name.substr(0, 40) + "\""),
+                             kSharedNamesText,
+                             [section, entry, newName](CFWCfg& doc) { Rename(EntryIn(doc, section, entry), newName.c_str()); },
+                             keep(text)});
+        }
+        // Accepted: the longest name, its own name in another case, a dotted name, and a
+        // reserved word the parser reads as a name where the text writes it (with a warning).
+        std::string ownInCase = kind.entry;
+        for (char& c : ownInCase)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string accepted[] = {name31, ownInCase, "my.name", kind.warnedWord};
+        for (const std::string& name : accepted) {
+            const char* section = kind.section;
+            const char* entry = kind.entry;
+            edits.push_back({keep(std::string(kind.label) + " " + entry + " renamed to \"" + name + "\""), kSharedNamesText,
+                             [section, entry, name](CFWCfg& doc) {
+                                 EXPECT_EQ(name, Rename(EntryIn(doc, section, entry), name.c_str()));
+                             },
+                             ""});
+        }
+    }
     // A row that fails ends its own check only.
     auto check = [](const Edit& row) {
         auto doc = fltest::LoadDocument(row.text, {.capabilities = 0x11});

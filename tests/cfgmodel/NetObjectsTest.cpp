@@ -41,6 +41,15 @@ protected:
         return object;
     }
 
+    // A rename without the checks of CFWCfgItem::RefuseName, as the document's own entries and
+    // the XML pass rename: the index keeps its answers whatever names its objects take.
+    static void RenameUnchecked(CFWCfgNetObject* object, const char* name)
+    {
+        object->SetAutoCreated(1);
+        object->SetName(name);
+        object->SetAutoCreated(0);
+    }
+
     // What an expression gives a fresh object: the answer of SetAddress and its text.
     std::pair<int, std::string> Try(const char* expression)
     {
@@ -213,7 +222,7 @@ TEST_F(NetObjects, NameIndexAndUniqueness)
 {
     CFWCfgNetObject* a = Named("alpha", "10.0.0.1");
     CFWCfgNetObject* b = Named("beta", "10.0.0.2");
-    b->SetName("ALPHA");  // another object's name: the index keeps alpha
+    RenameUnchecked(b, "ALPHA");  // another object's name: the index keeps alpha
     EXPECT_EQ(a, m_sect->FindByName("alpha", true, false));
     EXPECT_THROW(
         {
@@ -239,7 +248,7 @@ TEST_F(NetObjects, ANameStaysWithItsFirstHolderAsTheIndexGrows)
     // the 257th name and must neither hand "alpha" to it nor keep it after it is deleted.
     CFWCfgNetObject* a = Named("alpha", "10.0.0.1");
     CFWCfgNetObject* b = Named("beta", "10.0.0.2");
-    b->SetName("Alpha");
+    RenameUnchecked(b, "Alpha");
     std::vector<CFWCfgNetObject*> others;
     for (int i = 0; i < 300; ++i) {
         others.push_back(Named(("n" + std::to_string(i)).c_str(), "10.1.0.1"));
