@@ -139,9 +139,14 @@ CLinkResult* CLink::MakeResult(ChanLink* link) {
 }
 
 void CLink::SetRetry(bool enable, int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds) {
+    // Settings given while the link reconnects (from a loss it retries until the next
+    // established session: the loss still queued, an attempt, or the wait before one) apply to
+    // that reconnection, which goes on with the new allowance: made inactive, it would end at its
+    // next failed attempt (the key change gives its settings at such losses). Off still ends it.
+    const bool retrying = m_retryActive && !IsOpen() && (m_lossQueued || m_reconnecting || m_waiting);
     m_attempts = 0;
     m_retryEnabled = enable;
-    m_retryActive = enable && IsOpen();
+    m_retryActive = enable && (IsOpen() || retrying);
     if (maxAttempts) m_maxAttempts = maxAttempts;
     if (timeLimitSeconds) m_timeLimit = timeLimitSeconds;
     m_pause = pauseSeconds;
@@ -179,6 +184,12 @@ CChannel* CLink::GetNextChannel(const CChannel* channel) const { return channel 
 void CLink::KillRetryTimers() {
     Timer_Kill(AttemptTimerProc, this);
     Timer_Kill(PauseTimerProc, this);
+    m_waiting = false;
+}
+
+void CLink::WaitBeforeAttempt(uint32_t seconds, uint32_t microseconds) {
+    Timer_Set(seconds, microseconds, 1, PauseTimerProc, this);
+    m_waiting = true;
 }
 
 void CLink::Forget() {
@@ -234,9 +245,9 @@ void CLink::HandleResult(CLinkResult* r) {
         if (m_paced && m_reconnecting && spent < limitMs) {
             // A refused attempt waits out its time: the next may meet a peer that is ready.
             const uint64_t rest = limitMs - spent;
-            Timer_Set(uint32_t(rest / 1000), uint32_t(rest % 1000) * 1000, 1, PauseTimerProc, this);
+            WaitBeforeAttempt(uint32_t(rest / 1000), uint32_t(rest % 1000) * 1000);
         } else if (m_pause > 0) {
-            Timer_Set(m_pause, 0, 1, PauseTimerProc, this);
+            WaitBeforeAttempt(m_pause, 0);
         } else {
             StartAttempt();
         }
@@ -269,6 +280,7 @@ void CLink::AttemptTimerProc(void* arg) {
 
 void CLink::PauseTimerProc(void* arg) {
     auto* self = static_cast<CLink*>(arg);
+    self->m_waiting = false;
     // Reconnection switched off while the link waited (its user gave up): the link gives up
     // instead of knocking once more.
     if (!self->m_retryEnabled) {

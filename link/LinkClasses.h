@@ -95,6 +95,7 @@ private:
     static void AttemptTimerProc(void* arg);
     static void PauseTimerProc(void* arg);
     void KillRetryTimers();
+    void WaitBeforeAttempt(uint32_t seconds, uint32_t microseconds);
     void StartAttempt();
     void Forget();
     // No further attempt: the link is forgotten and its owner told it closed.
@@ -115,6 +116,8 @@ private:
     uint32_t m_timeLimit = 20;
     uint32_t m_pause = 0;
     bool m_paced = false;
+    // Between two attempts: the timer that starts the next is set.
+    bool m_waiting = false;
     // When the current reconnection attempt started (milliseconds of the tick source).
     uint64_t m_attemptStart = 0;
 };

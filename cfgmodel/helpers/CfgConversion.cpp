@@ -5,8 +5,12 @@
 
 namespace {
 
-// The only per-thread state of the converter: which conversion this thread runs a step of.
-thread_local CfgConversion* t_installed = nullptr;
+// The only per-thread state of the converter: the innermost Scope open on this thread, whose
+// conversion is the one this thread runs a step of.
+thread_local CfgConversion::Scope* t_top = nullptr;
+
+// Numbers the claims of every conversion; never 0, never given twice.
+std::atomic<uint64_t> g_claims{0};
 
 void ReportToStandardError(const char* what, const char* text)
 {
@@ -25,67 +29,122 @@ void ReportMisuse(const char* what, const char* text)
 }  // namespace
 
 CfgConversion::Scope::Scope(CfgConversion& conversion, ICfgMessageSink* sink)
-    : m_conversion(conversion), m_previous(t_installed)
+    : m_conversion(conversion), m_below(t_top)
 {
     const std::thread::id me = std::this_thread::get_id();
     std::thread::id user{};
-    if (conversion.m_lender.load(std::memory_order_relaxed) != me &&
-        (conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire) || user == me)) {
-        ++conversion.m_depth;
-        m_held = true;
+    if (conversion.m_lender.load(std::memory_order_acquire) != me) {
+        if (conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire)) {
+            m_claim = g_claims.fetch_add(1, std::memory_order_relaxed) + 1;
+            conversion.m_claim.store(m_claim, std::memory_order_relaxed);
+        } else if (user == me) {
+            m_claim = conversion.m_claim.load(std::memory_order_relaxed);
+        }
+    }
+    if (m_claim) {
         m_sinkSet = sink != nullptr;
         if (m_sinkSet)
             m_previousSink = std::exchange(conversion.m_sink, sink);
     } else {
         ReportMisuse("CfgConversion::Scope", nullptr);
     }
-    t_installed = &conversion;
+    t_top = this;
 }
 
 CfgConversion::Scope::~Scope()
 {
-    if (m_held) {
-        if (m_sinkSet)
-            m_conversion.m_sink = m_previousSink;
-        // The last Scope of the user frees the conversion: no thread id outlives its Scopes.
-        if (--m_conversion.m_depth == 0)
-            m_conversion.m_user.store(std::thread::id(), std::memory_order_release);
+    // Taken off this thread's stack where it stands: one ended before a Scope begun after it (kept
+    // on the heap) is passed over by that Scope, which then restores what this one would have.
+    // Of the Scopes begun in it, the nearest of its claim that set a sink restores this one's.
+    Scope* heir = nullptr;
+    Scope** link = &t_top;
+    while (*link && *link != this) {
+        if (m_claim && (*link)->m_claim == m_claim && (*link)->m_sinkSet)
+            heir = *link;
+        link = &(*link)->m_below;
     }
-    t_installed = m_previous;
+    if (*link)
+        *link = m_below;
+    if (link != &t_top)
+        ReportMisuse("CfgConversion::Scope", nullptr);
+    // A claim that is not the conversion's current one was lent and not taken back: nothing of it
+    // is left to give back.
+    if (m_claim == 0 || m_conversion.m_claim.load(std::memory_order_relaxed) != m_claim)
+        return;
+    if (m_sinkSet) {
+        if (heir)
+            heir->m_previousSink = m_previousSink;
+        else
+            m_conversion.m_sink = m_previousSink;
+    }
+    if (!ClaimOpen(m_claim))
+        m_conversion.Free();
+}
+
+void CfgConversion::Free()
+{
+    m_claim.store(0, std::memory_order_relaxed);
+    m_user.store(std::thread::id(), std::memory_order_release);
+    // A Loan that ended while this claim held it left its lender refused until now.
+    if (m_unreturned.exchange(false))
+        m_lender.store(std::thread::id(), std::memory_order_release);
+}
+
+bool CfgConversion::ClaimOpen(uint64_t claim)
+{
+    for (const Scope* s = t_top; s; s = s->m_below)
+        if (s->m_claim == claim)
+            return true;
+    return false;
 }
 
 CfgConversion::Loan::Loan(CfgConversion& conversion) : m_conversion(conversion)
 {
     if (conversion.m_user.load(std::memory_order_relaxed) != std::this_thread::get_id())
         return;
-    m_depth = std::exchange(conversion.m_depth, 0);
+    m_claim = conversion.m_claim.exchange(0, std::memory_order_relaxed);
     conversion.m_lender.store(std::this_thread::get_id(), std::memory_order_relaxed);
     conversion.m_user.store(std::thread::id(), std::memory_order_release);
 }
 
 CfgConversion::Loan::~Loan()
 {
-    if (m_depth == 0)
+    if (m_claim == 0)
         return;
-    m_conversion.m_lender.store(std::thread::id(), std::memory_order_relaxed);
-    std::thread::id user{};
     const std::thread::id me = std::this_thread::get_id();
-    if (!m_conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire)) {
-        // The worker still runs its step: the lender stays refused rather than share it.
-        ReportMisuse("CfgConversion::Loan", nullptr);
+    // Takes the conversion back when nobody holds it: for the lender's Scopes still open or, when
+    // they have all ended meanwhile (a window closed during a step ends its Scope first), only
+    // to free it.
+    const auto takeBack = [&] {
+        std::thread::id user{};
+        if (!m_conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire))
+            return false;
+        m_conversion.m_unreturned.store(false);
+        m_conversion.m_lender.store(std::thread::id(), std::memory_order_release);
+        if (ClaimOpen(m_claim))
+            m_conversion.m_claim.store(m_claim, std::memory_order_relaxed);
+        else
+            m_conversion.m_user.store(std::thread::id(), std::memory_order_release);
+        return true;
+    };
+    if (takeBack())
         return;
-    }
-    m_conversion.m_depth = m_depth;
+    // The worker still runs its step: the lender stays refused rather than share it, and its
+    // Scopes hold nothing any more; the end of the worker's claim frees the conversion. Should
+    // that end have come just now, it is taken back after all.
+    ReportMisuse("CfgConversion::Loan", nullptr);
+    m_conversion.m_unreturned.store(true);
+    takeBack();
 }
 
 CfgConversion* CfgConversion::Installed()
 {
-    return t_installed;
+    return t_top ? &t_top->m_conversion : nullptr;
 }
 
 CfgConversion* CfgConversion::ForUse(const char* what, const char* text)
 {
-    CfgConversion* conversion = t_installed;
+    CfgConversion* conversion = Installed();
     if (conversion && conversion->m_user.load(std::memory_order_relaxed) == std::this_thread::get_id())
         return conversion;
     ReportMisuse(what, text);

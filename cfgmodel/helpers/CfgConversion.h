@@ -9,6 +9,16 @@
 // thread that uses the conversion lends it from before the worker starts until after it is
 // joined, and the worker's Scope takes it meanwhile.
 //
+// A caller that keeps a Scope or a Loan on the heap may end them out of order; that is told to
+// the misuse handler and leaves nothing wrong behind. A Scope ended before one begun after it on
+// its thread leaves the thread's stack of Scopes where it stands: the installed conversion is
+// always that of the innermost Scope still open (none after the last), and a sink it set passes
+// to the Scope above it. A Scope gives back only the claim it took or joined (each claim of a
+// conversion has its own number), so the conversion is free once the last open Scope of its
+// claim ends, whichever that is. A Loan that ends while the worker's Scope still holds the
+// conversion cannot take it back: the lender's Scopes then hold nothing, the lender stays refused
+// until the worker's claim ends, and that end frees the conversion.
+//
 // A message filed, or a number drawn, on a thread with no conversion installed, or on one whose
 // Scope was refused or whose conversion is lent, is refused: nothing is filed, and the misuse
 // handler is told. So are a refused Scope, and a load or a write of a document (CFWCfg.h), which
@@ -18,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <unordered_set>
 
@@ -44,13 +55,14 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-        bool Refused() const { return !m_held; }
+        bool Refused() const { return m_claim == 0; }
 
     private:
+        friend class CfgConversion;
         CfgConversion& m_conversion;
-        CfgConversion* m_previous;
+        Scope* m_below;   // the Scope this one was begun in on its thread, none for the outermost
         ICfgMessageSink* m_previousSink = nullptr;
-        bool m_held = false;
+        uint64_t m_claim = 0;   // the claim it took or joined; 0 when refused
         bool m_sinkSet = false;
     };
 
@@ -67,7 +79,7 @@ public:
 
     private:
         CfgConversion& m_conversion;
-        int m_depth = 0;   // the lender's Scopes; 0 when it lent nothing
+        uint64_t m_claim = 0;   // the lender's claim; 0 when it lent nothing
     };
 
     // The conversion installed on the calling thread, null without one.
@@ -97,14 +109,21 @@ public:
     State& Helpers() { return m_state; }
 
 private:
+    // Frees the conversion; the thread calling it is its user.
+    void Free();
+    // Whether a Scope open on the calling thread holds this claim.
+    static bool ClaimOpen(uint64_t claim);
+
     State m_state;
     ICfgMessageSink* m_sink = nullptr;
     // The thread whose Scopes hold the conversion (none when free), so that a second thread is
-    // refused, and how many of its Scopes do: written by the user only.
+    // refused, and the number of their claim (0 when free or lent).
     std::atomic<std::thread::id> m_user{};
-    int m_depth = 0;
-    // The thread that lent it, refused meanwhile even while the conversion is free.
+    std::atomic<uint64_t> m_claim{0};
+    // The thread that lent it, refused meanwhile even while the conversion is free; and whether
+    // its Loan ended without taking it back (the end of the claim that holds it clears both).
     std::atomic<std::thread::id> m_lender{};
+    std::atomic<bool> m_unreturned{false};
 };
 
 // Told of every refused use; `text` is the refused message or null. Answers the handler it

@@ -2,10 +2,14 @@
 // message lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -495,6 +499,176 @@ TEST(ConversionMessages, AConversionAnotherThreadUsesIsNotTaken)
               refused.Seen());
     EXPECT_FALSE(afterwards.refused) << "free once the user's outermost Scope ended";
     EXPECT_EQ(3, afterwards.number);
+}
+
+// Whether the conversion is free: a Scope on another thread takes it, and after that one on this
+// thread (the other thread's id may be one an exited thread had). Neither is refused.
+bool TakenInTurn(CfgConversion& conversion)
+{
+    bool taken[2] = {false, false};
+    std::thread([&] {
+        const CfgConversion::Scope other(conversion);
+        taken[0] = !other.Refused() && CfgConversion::ForUse("TakenInTurn") == &conversion;
+    }).join();
+    {
+        const CfgConversion::Scope mine(conversion);
+        taken[1] = !mine.Refused() && CfgConversion::ForUse("TakenInTurn") == &conversion;
+    }
+    return taken[0] && taken[1];
+}
+
+// A caller that keeps a Scope or a Loan on the heap can end them out of order. Each misorder is
+// told; the Scopes still open keep what they hold (the worker its step, the inner Scope its
+// conversion and sink); and afterwards both conversions are free for other threads, and this
+// thread has what it had installed before: never a conversion, or a sink, whose Scope has ended.
+TEST(ConversionMessages, MisorderedEndsAreToldAndLeaveNothingHeldOrStale)
+{
+    using Scope = CfgConversion::Scope;
+    using Loan = CfgConversion::Loan;
+    fltest::ConversionMisuseRecorder refused;
+    CfgConversion* const before = CfgConversion::Installed();
+    ASSERT_NE(nullptr, before);
+    // A Loan ended before its worker's Scope: the lender stays refused while the worker runs its
+    // step, and its Scope, ending before or after the worker's, gives back nothing.
+    const auto loanEndsFirst = [&](CfgConversion& conversion, bool lenderEndsMeanwhile) {
+        auto lender = std::make_unique<Scope>(conversion);
+        auto loan = std::make_unique<Loan>(conversion);
+        std::barrier step(2);
+        long workerNumber = -1;
+        std::thread worker([&] {
+            const Scope running(conversion);
+            step.arrive_and_wait();   // the worker runs its step
+            step.arrive_and_wait();   // the Loan has ended
+            workerNumber = NextAutoObjectNumber();
+        });
+        step.arrive_and_wait();
+        loan.reset();
+        {
+            const Scope later(conversion);
+            EXPECT_TRUE(later.Refused()) << "the lender's later Scope";
+        }
+        if (lenderEndsMeanwhile) {
+            lender.reset();
+            bool thirdRefused = false;
+            std::thread([&] { thirdRefused = Scope(conversion).Refused(); }).join();
+            EXPECT_TRUE(thirdRefused) << "still the worker's";
+        }
+        step.arrive_and_wait();
+        worker.join();
+        EXPECT_EQ(0, workerNumber) << "the worker's step went on";
+        lender.reset();
+    };
+    const struct {
+        const char* what;
+        std::function<void(CfgConversion&, CfgConversion&)> run;
+        std::vector<std::string> told;
+    } rows[] = {
+        {"a Loan ended before its worker's Scope, which ends before the lender's",
+         [&](CfgConversion& conversion, CfgConversion&) { loanEndsFirst(conversion, false); },
+         {"CfgConversion::Loan", "CfgConversion::Scope"}},
+        {"a Loan ended before its worker's Scope, the lender's Scope ending meanwhile",
+         [&](CfgConversion& conversion, CfgConversion&) { loanEndsFirst(conversion, true); },
+         {"CfgConversion::Loan", "CfgConversion::Scope", "CfgConversion::Scope"}},
+        {"Scopes of one conversion ended outer first",
+         [&](CfgConversion& conversion, CfgConversion&) {
+             RecordingSink outerSink, innerSink;
+             auto outer = std::make_unique<Scope>(conversion, &outerSink);
+             auto inner = std::make_unique<Scope>(conversion, &innerSink);
+             outer.reset();
+             // A step between the two ends runs in the inner Scope.
+             EXPECT_EQ(&conversion, CfgConversion::Installed());
+             EXPECT_EQ(0, NextAutoObjectNumber());
+             EXPECT_EQ(&innerSink, GetCfgMessageSink());
+             inner.reset();
+             EXPECT_EQ(nullptr, conversion.GetSink());
+         },
+         {"CfgConversion::Scope"}},
+        {"Scopes of two conversions ended out of order",
+         [&](CfgConversion& conversion, CfgConversion& other) {
+             auto first = std::make_unique<Scope>(conversion);
+             auto second = std::make_unique<Scope>(other);
+             first.reset();
+             EXPECT_EQ(&other, CfgConversion::Installed());
+             EXPECT_EQ(0, NextAutoObjectNumber());
+             second.reset();
+         },
+         {"CfgConversion::Scope"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        refused.Clear();
+        CfgConversion conversion, other;
+        row.run(conversion, other);
+        EXPECT_EQ(row.told, refused.Seen());
+        EXPECT_EQ(before, CfgConversion::Installed());
+        refused.Clear();
+        EXPECT_TRUE(TakenInTurn(conversion));
+        EXPECT_TRUE(TakenInTurn(other));
+        EXPECT_EQ(std::vector<std::string>{}, refused.Seen());
+        EXPECT_EQ(before, CfgConversion::Installed());
+    }
+}
+
+// Several threads open Scopes on the heap over their own conversions and one they share, and end
+// them in an order a seeded generator picks. After every end each thread has the conversion of its
+// innermost open Scope installed (none after the last), may use it exactly when one of its open
+// Scopes holds it, and what is told is one refusal for each refused Scope and each end out of
+// order; at the end every conversion is free. The threads meet on the shared conversion in any
+// order, so which Scopes are refused varies from run to run, but not what the test checks.
+TEST(ConversionMessages, ScopesEndedInAnyOrderOnSeveralThreadsLeaveNothingBehind)
+{
+    fltest::ConversionMisuseRecorder refused;
+    constexpr int kThreads = 4, kRounds = 2000;
+    CfgConversion shared;
+    std::vector<std::array<CfgConversion, 2>> own(kThreads);
+    std::atomic<int> expectedTold{0}, faults{0};
+    std::barrier start(kThreads);
+    const auto run = [&](int me) {
+        std::mt19937 random(1234u + unsigned(me));
+        start.arrive_and_wait();
+        struct Open {
+            std::unique_ptr<CfgConversion::Scope> scope;
+            CfgConversion* conversion;
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<Open> open;
+            const int count = 1 + int(random() % 4);
+            for (int i = 0; i < count; ++i) {
+                const unsigned pick = random() % 3;
+                CfgConversion* conversion = pick == 2 ? &shared : &own[size_t(me)][pick];
+                open.push_back({std::make_unique<CfgConversion::Scope>(*conversion), conversion});
+                if (open.back().scope->Refused()) {
+                    ++expectedTold;
+                    if (conversion != &shared) ++faults;   // nobody else uses this one
+                }
+            }
+            while (!open.empty()) {
+                const size_t end = random() % open.size();
+                if (end + 1 != open.size()) ++expectedTold;
+                open.erase(open.begin() + std::ptrdiff_t(end));
+                CfgConversion* innermost = open.empty() ? nullptr : open.back().conversion;
+                if (CfgConversion::Installed() != innermost) ++faults;
+                bool held = false;
+                for (const Open& o : open) held = held || (o.conversion == innermost && !o.scope->Refused());
+                if (held && CfgConversion::ForUse("NextAutoObjectNumber") != innermost) ++faults;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int me = 0; me < kThreads; ++me)
+        threads.emplace_back(run, me);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, faults.load());
+    const std::vector<std::string> seen = refused.Seen();
+    EXPECT_EQ(size_t(expectedTold.load()), seen.size());
+    EXPECT_EQ(size_t(std::count(seen.begin(), seen.end(), "CfgConversion::Scope")), seen.size());
+    refused.Clear();
+    EXPECT_TRUE(TakenInTurn(shared));
+    for (auto& pair : own)
+        for (CfgConversion& conversion : pair)
+            EXPECT_TRUE(TakenInTurn(conversion));
+    EXPECT_EQ(std::vector<std::string>{}, refused.Seen());
 }
 
 }  // namespace

@@ -178,19 +178,27 @@ TEST_F(LinkClassesTest, RetryNowAppliesToALossThatIsStillQueued) {
 
 // A link waiting between two attempts has no connection, only the timer that starts the
 // next. Its user switching reconnection off, or closing it, in that wait ends it there:
-// before, the timer still started the attempt (and the cycle's others after it).
+// before, the timer still started the attempt (and the cycle's others after it). New settings
+// given in that wait are the reconnection's from then on: before, they switched it off, and the
+// first attempt that failed gave up.
 TEST_F(LinkClassesTest, APauseDelaysEachAttemptUnlessRetryGoesOffOrTheLinkClosesMeanwhile) {
-    enum class During { Nothing, RetryOff, Close };
+    enum class During { Nothing, RetryOff, Close, NewAllowance };
     const struct {
         const char* what;
         During during;
         size_t closedTold;
-    } cases[] = {{"the attempt starts when the pause ends", During::Nothing, 0},
-                 {"reconnection switched off: the link gives up when the pause ends", During::RetryOff, 1},
-                 {"closed: ended at once, without a word", During::Close, 0}};
+        int refused;   // attempts the gateway refuses after the drop
+    } cases[] = {{"the attempt starts when the pause ends", During::Nothing, 0, 0},
+                 {"reconnection switched off: the link gives up when the pause ends", During::RetryOff, 1, 0},
+                 {"closed: ended at once, without a word", During::Close, 0, 0},
+                 // Three refusals: more than the first allowance had left (two of three).
+                 {"four attempts and pauses of 5 s given: the fourth gets through", During::NewAllowance, 0, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        gwsim::Simulator sim(ChannelGateway());
+        gwsim::Config cfg = ChannelGateway();
+        cfg.downAttempts = c.refused;
+        cfg.downSilent = false;
+        gwsim::Simulator sim(cfg);
         ASSERT_TRUE(StartSim(sim));
         Log log;
         TestLink link(log);
@@ -202,12 +210,31 @@ TEST_F(LinkClassesTest, APauseDelaysEachAttemptUnlessRetryGoesOffOrTheLinkCloses
         EXPECT_TRUE(link.IsClosed());   // no connection during the pause
         if (c.during == During::Close) link.Close();
         if (c.during == During::RetryOff) link.SetRetry(false, 0, 0, 0);
+        if (c.during == During::NewAllowance) link.SetRetry(true, 4, 0, 5);
         Elapse(6999);
         EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
         Elapse(1);
         if (c.during == During::Nothing) {
             ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1; }));
             EXPECT_EQ(sim.Count(EventKind::Connected), 2u);
+            continue;
+        }
+        if (c.during == During::NewAllowance) {
+            for (int refused = 1; refused <= c.refused; ++refused) {
+                ASSERT_TRUE(PumpUntil([&] { return log.Count("link retrying") == size_t(refused + 1) || log.Count("link closed"); }))
+                    << refused;
+                ASSERT_EQ(log.Count("link closed"), 0u) << "given up after refusal " << refused;
+                EXPECT_EQ(sim.Count(EventKind::Down), size_t(refused));
+                Elapse(4999);
+                EXPECT_EQ(sim.Count(EventKind::Connected), size_t(refused + 1));
+                Elapse(1);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1 || log.Count("link closed"); }));
+            EXPECT_EQ(log.Count("link reconnected"), 1u);
+            EXPECT_EQ(sim.Count(EventKind::Connected), 5u);
+            EXPECT_TRUE(link.IsRetryActive());
+            EXPECT_EQ(link.GetMaxAttempts(), 4);
+            EXPECT_EQ(link.GetPause(), 5u);
             continue;
         }
         Elapse(30000);

@@ -963,6 +963,93 @@ TEST_F(MgmtSessionTest, KeyChangeLossesChangeTheRetrySettings) {
               "The Wardhollow failed to change it's Wardhollow\r\nkeys and will continue communication using\r\nold keys");
 }
 
+// Counts the channel losses the link reports to the session while it reconnects.
+class LossCountingSession : public CMgmtSession {
+public:
+    void OnRetrying() override {
+        ++losses;
+        CMgmtSession::OnRetrying();
+    }
+    int losses = 0;
+};
+
+// The key change's reconnection, run by the link: the third loss gives it 10 attempts with
+// pauses of 7 s, the eighth 10 with pauses of 1 s and the old keys, and the link goes on with
+// those settings. A gateway that takes only the old keys is reached at the eighth loss's attempt
+// and the run ends in the warning that the old keys stay; one that never answers again is
+// given up at the fifteenth loss, without a report. Before, the third loss's settings switched
+// the reconnection off: the next failed attempt ended it.
+TEST_F(MgmtSessionTest, AKeyChangeReconnectionGoesOnWithTheSettingsItsLossesGive) {
+    const struct {
+        const char* what;
+        bool answers;   // false: silent from the key change on
+        int attempts;   // after the first loss: until the run ends, or the session gives up
+    } cases[] = {{"a gateway that takes only the old keys", true, 8}, {"a gateway that never answers again", false, 14}};
+    const auto elapse = [&](uint32_t ms) {
+        clock.Advance(ms);
+        Timer_Pump();
+        for (int i = 0; i < 5; ++i) fl::PumpMessages();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Config cfg = Commands();
+        cfg.keyPolicy = gwsim::Config::KeyPolicy::OldAfterFailures;
+        cfg.oldAfterFailures = 0;   // the old keys only, from the first attempt on
+        gwsim::Simulator sim(cfg);
+        if (!c.answers)
+            sim.SetObserver([&sim](const gwsim::Event& e) {
+                if (e.kind == EventKind::Command && e.data.rfind("CHANGEKEYS ", 0) == 0)
+                    sim.Configure([](gwsim::Config& k) { k.listen = gwsim::ListenMode::Silent; });
+            });
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        entry.mgmt = keys;
+        CGatewayLink link;
+        LossCountingSession session;
+        ASSERT_EQ(session.ArmChangeKeys(), 1);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(PumpUntil([&] { return session.losses == 1 || stream.Final(); }));
+        ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        for (int loss = 1; loss <= c.attempts; ++loss) {
+            SCOPED_TRACE(loss);
+            // The pause before the attempt that follows this loss.
+            const uint32_t pause = loss < 3 ? 0 : loss < 8 ? 7 : 1;
+            if (pause) {
+                elapse(pause * 1000 - 1);
+                EXPECT_EQ(sim.Count(EventKind::Connected), size_t(loss));
+                elapse(1);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return sim.Count(EventKind::Connected) == size_t(loss + 1) || stream.Final(); }));
+            ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+            if (c.answers && loss == 8) break;   // the old keys' attempt gets in
+            if (!c.answers) {
+                elapse(19999);   // the attempt's time limit
+                EXPECT_EQ(session.losses, loss);
+                elapse(1);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return session.losses == loss + 1 || stream.Final(); }));
+            ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        }
+        if (c.answers) {
+            ASSERT_TRUE(WaitFinal());
+            EXPECT_EQ(stream.Final()->code, XFER_CODE_WARNING);
+            EXPECT_EQ(stream.Final()->text, "The Wardhollow failed to change it's Wardhollow\r\nkeys and will continue "
+                                            "communication using\r\nold keys");
+            EXPECT_EQ(session.losses, 8);
+            // Seven attempts with the new keys were refused; the eighth loss's, with the old, got in.
+            EXPECT_EQ(sim.Count(EventKind::Connected), 9u);
+            EXPECT_EQ(sim.Count(EventKind::Failed), 7u);
+            EXPECT_EQ(sim.Count(EventKind::Answered), 2u);
+            EXPECT_EQ(0, std::memcmp(&entry.mgmt, &keys, sizeof keys)) << "the old keys stay";
+            continue;
+        }
+        EXPECT_EQ(session.losses, 15);
+        EXPECT_EQ(sim.Count(EventKind::Connected), 15u);
+        EXPECT_FALSE(session.IsBusy());
+        EXPECT_EQ(stream.Final(), nullptr);
+    }
+}
+
 // One ping request to the simulator's UDP port on loopback; the whole reply.
 std::string PingReply(uint16_t port, const std::string& enc, const std::string& mac) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
