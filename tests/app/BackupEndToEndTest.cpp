@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kBackupPage = 3;
 constexpr int kRestorePage = 3;   // restore road
+constexpr int kUploadPage = 9;    // upgrade road
 // What a run's box adds when the gateway was out of contact after its reboot.
 const char kMayBeRestarting[] = "The Wardhollow may still be restarting: check whether it comes back, for example "
                                 "from Pellmark, before you restore anything.";
@@ -59,6 +60,20 @@ protected:
     static bool GatewayLetGo(const gwsim::Simulator& sim) {
         return sim.Count(gwsim::EventKind::PeerFinished) + sim.Count(gwsim::EventKind::PeerReset) ==
                sim.Count(gwsim::EventKind::Connected);
+    }
+
+    // The sheet on the run page of its road for the gateway: the restore page with the package to
+    // restore, or the upgrade's upload page with the upgrade package.
+    static CUploadRunPage* OpenRunPage(WizSheet& sheet, bool restore, CGatewayEntry* gw, const std::string& restorePath,
+                                       const std::string& upgradePath) {
+        if (!sheet.Create()) return nullptr;
+        if (restore) sheet.SetMode(MODE_RESTORE, 0);
+        sheet.SetChosenEntry(gw);
+        if (restore) sheet.SetBackupPackagePath(restorePath.c_str());
+        else sheet.SetUpgradePackagePath(upgradePath.c_str());
+        const int index = restore ? kRestorePage : kUploadPage;
+        sheet.SetActivePage(index);
+        return dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
     }
 
     fl::ScriptedDialogs dialogs_;
@@ -493,7 +508,6 @@ TEST_F(BackupEndToEndTest, AnUpgradeStoppedMidwayTellsWhatTheGatewayHolds) {
     ASSERT_TRUE(StartSim(sim));
     Link_SetGatewayPortForTests(sim.Port());
     std::unique_ptr<CGatewayEntry> gw = Gateway();
-    constexpr int kUploadPage = 9;
     WizSheet sheet;
     ASSERT_TRUE(sheet.Create());
     sheet.SetChosenEntry(gw.get());
@@ -552,7 +566,6 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
                                                {"fwldr.cfg", "loader\r\n"}}),
                           restore, work.path());
     const std::string backup = dbDir.path() + "/backup/gw1";
-    constexpr int kUploadPage = 9;
     const struct {
         const char* what;
         bool restore;
@@ -585,14 +598,7 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
         dialogs_.boxes.clear();
         {
             WizSheet sheet;
-            ASSERT_TRUE(sheet.Create());
-            if (c.restore) sheet.SetMode(MODE_RESTORE, 0);
-            sheet.SetChosenEntry(gw.get());
-            if (c.restore) sheet.SetBackupPackagePath(restore.c_str());
-            else sheet.SetUpgradePackagePath(upgrade.c_str());
-            const int index = c.restore ? kRestorePage : kUploadPage;
-            sheet.SetActivePage(index);
-            auto* page = dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
+            auto* page = OpenRunPage(sheet, c.restore, gw.get(), restore, upgrade);
             ASSERT_NE(page, nullptr);
             // Time moves once the gateway is gone: the link's retries and the session's
             // reconnect watch run on the injected clock.
@@ -663,7 +669,6 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
     apptest::BuildPackage(apptest::BackupSpec({{"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\n"}}),
                           restore, work.path());
     const std::string backup = dbDir.path() + "/backup/gw1";
-    constexpr int kUploadPage = 9;
     enum Behaviour { kBack, kBackWithError, kRefuses };
     const struct {
         const char* what;
@@ -699,14 +704,7 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
         dialogs_.boxes.clear();
         {
             WizSheet sheet;
-            ASSERT_TRUE(sheet.Create());
-            if (c.restore) sheet.SetMode(MODE_RESTORE, 0);
-            sheet.SetChosenEntry(gw.get());
-            if (c.restore) sheet.SetBackupPackagePath(restore.c_str());
-            else sheet.SetUpgradePackagePath(upgrade.c_str());
-            const int index = c.restore ? kRestorePage : kUploadPage;
-            sheet.SetActivePage(index);
-            auto* page = dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
+            auto* page = OpenRunPage(sheet, c.restore, gw.get(), restore, upgrade);
             ASSERT_NE(page, nullptr);
             // Time moves only while the session waits for the gateway to take the reboot.
             const auto rebooting = [&] {
@@ -753,7 +751,7 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
                 ASSERT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled());
                 sheet.OnButton(ID_WIZBACK);
                 fl::PumpMessages();
-                ASSERT_EQ(sheet.GetActiveIndex(), index - 1);
+                ASSERT_EQ(sheet.GetActiveIndex(), (c.restore ? kRestorePage : kUploadPage) - 1);
             }
             ASSERT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
             sheet.OnButton(IDCANCEL);
