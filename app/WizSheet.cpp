@@ -105,6 +105,9 @@ WizSheet::WizSheet()
 }
 
 WizSheet::~WizSheet() {
+    // A write still on the conversion page's worker runs with the sheet's conversion lent to it,
+    // on an entry's document: it ends before either goes (the pages are destroyed after them).
+    m_convertPage.StopWorker();
     // The document's streams go before the entries they serve.
     m_transferOps = nullptr;
     m_transferDocument.reset();

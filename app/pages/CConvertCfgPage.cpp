@@ -108,6 +108,10 @@ CConvertCfgPage::CConvertCfgPage() : CTransferPage(IDD_CONVERT_CFG_PAGE, IDC_CON
 
 CConvertCfgPage::~CConvertCfgPage() {
     // The windows may be gone: only the worker is stopped.
+    StopWorker();
+}
+
+void CConvertCfgPage::StopWorker() {
     if (m_job) m_job->control.stop = true;
     JoinWorker();
 }

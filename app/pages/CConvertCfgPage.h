@@ -81,6 +81,10 @@ public:
     // before each conversion. While the validation or the save has it on the worker it is
     // empty here; it comes back with their answer, and a stopped step wipes it.
     static const CString& GetConvertedText();
+    // Asks a running validation to stop and joins the worker (a write or a save runs to its end),
+    // taking the document and the conversion back; touches no window. The sheet's end calls it
+    // before the conversion lent to the write and the entries it frees go.
+    void StopWorker();
 
 protected:
     bool OnRowDone(int) override { return false; }

@@ -875,6 +875,42 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
     }
 }
 
+// The wizard ended while the XML write runs on the page's worker, with no Cancel before (the
+// harness ends it so): the write still runs with the sheet's conversion lent to it, so the sheet
+// joins it before its conversion, the conversion's sink and the entries it frees go. Afterwards
+// the conversion installed before the wizard is this thread's again and usable, and no use of a
+// conversion or of the document was refused. Before, the page joined its worker only in its own
+// destructor, after the sheet's conversion was destroyed: the worker filed into it and the loan
+// was given back to it (an AddressSanitizer build reports the use after free).
+TEST_F(ConvertCfgPageWorkerTest, TheWizardEndedWhileTheXmlIsWrittenJoinsTheWriteBeforeItsConversionGoes) {
+    fltest::ThreadMisuseRecorder misuse;
+    CfgConversion* const before = CfgConversion::Installed();
+    ASSERT_NE(before, nullptr);
+    bool running = false;
+    for (int attempt = 0; attempt < 3 && !running; ++attempt) {
+        Run("gw1", large_, [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
+            // What the load left: the write takes it on the worker.
+            AddCfgMessage(CFGMSG_WARNING, "gw1: left by the load");
+            Tick();
+            // The tick that hands the document to the writer, and no other message.
+            clock_.Advance(kConvertTimerMs);
+            fl::PumpMessages();
+            ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
+            running = page.IsWorking();
+        });
+    }
+    ASSERT_TRUE(running) << "the write ended before the wizard, three times";
+    EXPECT_EQ(CfgConversion::Installed(), before);
+    // Refused here, it would fail the test.
+    AddCfgMessage(CFGMSG_WARNING, "after the wizard");
+    const CStringArray& warnings = GetCfgMessages(CFGMSG_WARNING);
+    ASSERT_GT(warnings.GetSize(), 0);
+    EXPECT_EQ(std::string(warnings[warnings.GetSize() - 1].GetString()), "after the wizard");
+    DropCfgMessages();
+    EXPECT_EQ(DayLogText().find(" refused: no conversion"), std::string::npos) << DayLogText();
+    EXPECT_TRUE(misuse.Seen().empty());
+}
+
 }  // namespace
 
 namespace {
