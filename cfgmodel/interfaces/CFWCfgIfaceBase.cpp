@@ -9,6 +9,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgparser/CfgNameWords.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -341,7 +342,7 @@ int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list
     rest.TrimLeft(" \t");
     if (rest.IsEmpty())
         return -1;
-    if (rest.CompareNoCase("ALL") == 0 || rest.CompareNoCase("ANY") == 0 || rest == "*")
+    if (Cfg_IsEveryIfaceWord(rest.GetString()))
         return 1;
     CStringArray tokens;
     SplitTokens(rest, tokens, ',', 0);

@@ -21,6 +21,7 @@
 #include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgNameWords.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ struct IfaceTextItem {
     bool include = true;
     int kind = 0;  // KindOfWord; 0 for no filter
     CString word;
-    bool every = false;    // "*", "any" or "all"
+    bool every = false;    // "*", "any" or "all" (Cfg_IsEveryIfaceWord)
     bool pattern = false;  // every, or a wildcard
 };
 
@@ -504,7 +505,7 @@ bool ReadIfaceTextItem(const CString& piece, IfaceTextItem& item)
         item.kind = KindOfWord(Trimmed(token.Left(colon)));
         item.word = Trimmed(token.Mid(colon + 1));
     }
-    item.every = item.word == "*" || item.word.CompareNoCase("any") == 0 || item.word.CompareNoCase("all") == 0;
+    item.every = Cfg_IsEveryIfaceWord(item.word.GetString()) != 0;
     item.pattern = item.every || item.word.FindOneOf("*?") >= 0;
     return !item.word.IsEmpty() && item.kind >= 0;
 }
