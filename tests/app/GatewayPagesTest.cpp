@@ -348,6 +348,7 @@ TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
         {MODE_RESTORE, "gw9b", false, Deselect::checkBox, "gw9"},   // gw9b has no package: its text shows until the refill
         {MODE_RESTORE, "gw9", true, Deselect::ctrlClick, "gw9"},
         {MODE_RESTORE, "gw9", true, Deselect::checkBox, "gw9"},
+        {MODE_RESTORE, "gw9", true, Deselect::altI, "gw9"},
         {MODE_RESTORE, "gw9b", true, Deselect::ctrlClick, "gw9b"},  // chosen again, its package is missing again
     };
     const char* const ways[] = {"a click on the check box", "Alt+I", "a Ctrl+click"};
