@@ -35,6 +35,10 @@ enum : int { kTimerRestartAnswer = 1, kTimerRestartProgress = 2, kTimerReconnect
 
 // The attempt time limit of a link that has none of its own.
 enum : uint32_t { kDefaultAttemptSeconds = 20 };
+// How long past the link's attempt limit a gateway may take to answer a command, and, for
+// the verdict on an upload, one second more per this many bytes of the file (the gateway
+// writes it out before it answers).
+enum : uint32_t { kAnswerSeconds = 60, kVerdictBytesPerSecond = 512 * 1024 };
 
 // Replies of the key exchange may carry key material even when they are malformed: they
 // are named, never quoted.
@@ -283,6 +287,7 @@ int CMgmtSession::ArmFileListUpload(bool sendNow) {
     if (sendNow) {
         SetPhase(kPhaseSent);
         Send(m_commandText);
+        StartDataWatch();
     }
     return 1;
 }
@@ -329,13 +334,28 @@ void CMgmtSession::StartRestartWait() {
 }
 
 void CMgmtSession::StartDataWatch() {
+    m_watchPhase = GetPhase();
     m_watchBytes = m_bytesDone;
     m_watchTick = GetTickCount64();
     if (!FindTimer(kTimerDataWatch)) AddTimer(kTimerDataWatch, 1, false);
 }
 
+uint32_t CMgmtSession::DataWatchSeconds() const {
+    CGatewayLink* link = GetGatewayLink();
+    const uint32_t attempt = link && link->GetTimeLimit() ? link->GetTimeLimit() : kDefaultAttemptSeconds;
+    switch (m_watchPhase) {
+        case kPhaseData:
+            return attempt;
+        case kPhaseVerdict:
+            return attempt + kAnswerSeconds + m_expected / kVerdictBytesPerSecond;
+        default:
+            return attempt + kAnswerSeconds;
+    }
+}
+
 void CMgmtSession::OnDataWatch() {
-    if (GetPhase() != kPhaseData) {
+    // The wait it was started for is over (answered, or the command moved on).
+    if (GetPhase() != m_watchPhase) {
         KillTimer(kTimerDataWatch);
         return;
     }
@@ -345,10 +365,8 @@ void CMgmtSession::OnDataWatch() {
         m_watchTick = now;
         return;
     }
-    CGatewayLink* link = GetGatewayLink();
-    const uint32_t limit = link && link->GetTimeLimit() ? link->GetTimeLimit() : kDefaultAttemptSeconds;
-    if (now - m_watchTick < uint64_t(limit) * 1000) return;
-    // Nothing moved for as long as the link gives one attempt: the gateway is gone or hangs.
+    if (now - m_watchTick < uint64_t(DataWatchSeconds()) * 1000) return;
+    // Nothing moved, or no answer came, in time: the gateway is gone or hangs.
     Reset();
     Error(kNoContact, XFER_ERROR_NO_CONTACT);
 }
@@ -376,6 +394,7 @@ void CMgmtSession::OnConnected() {
         text[139] = '\0';
         Sleep(10);
         SendText(text, 140, 1);
+        StartDataWatch();
         Secret_Wipe(random, sizeof random);
         Secret_Wipe(text, sizeof text);
         Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Connection to Wardhollow opened.");
@@ -410,6 +429,8 @@ void CMgmtSession::OnConnected() {
         }
     }
     Send(m_commandText);
+    // Restart commands wait on their own timers.
+    if (GetPhase() == kPhaseSent) StartDataWatch();
 }
 
 void CMgmtSession::OnReply(const char* text, uint32_t length) {
@@ -561,6 +582,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 m_command = cmdCoreData;
                 m_commandText = m_savedCommandText;
                 Send(m_commandText);
+                StartDataWatch();
                 return;
             }
             if (text[0] == '+') {
@@ -743,9 +765,10 @@ void CMgmtSession::SendData(uint32_t size) {
         if (!CChannel::Send(m_message.data(), int32_t(data + 1), 0)) break;
         m_bytesDone += data;
         if (m_bytesDone >= m_expected) {
-            KillTimer(kTimerDataWatch);
-            Report(XFER_CODE_UPLOADING, XFER_LEVEL_LOG, 0, nullptr);
+            // The verdict is waited for from the last byte on.
             SetPhase(kPhaseVerdict);
+            StartDataWatch();
+            Report(XFER_CODE_UPLOADING, XFER_LEVEL_LOG, 0, nullptr);
             return;
         }
     }
@@ -803,6 +826,7 @@ void CMgmtSession::OnLinkChanged() {
             }
             SetPhase(kPhaseReconnect);
             Send("NEWKEYSOK");
+            StartDataWatch();
             Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Rekey reconnected with new Wardhollow keys.");
         }
         return;

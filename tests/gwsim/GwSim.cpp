@@ -94,6 +94,11 @@ void AbortiveClose(int fd) {
     close(fd);
 }
 
+// Whether a command's first word (up to a blank or its end) is `word`, case ignored.
+bool CommandWordIs(const std::string& text, const std::string& word) {
+    return strcasecmp(text.substr(0, text.find(' ')).c_str(), word.c_str()) == 0;
+}
+
 }  // namespace
 
 Simulator::Simulator(Config config) : config_(std::move(config)), snapshot_(std::make_shared<const Config>(config_)) {}
@@ -458,6 +463,8 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             return;
         }
     }
+    for (const std::string& word : cfg.silentTo)
+        if (CommandWordIs(text, word)) return;
     if (text.rfind("DOWNLOAD ", 0) == 0) {
         auto it = cfg.files.find(text.substr(9));
         if (it == cfg.files.end()) {

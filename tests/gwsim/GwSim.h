@@ -107,6 +107,9 @@ struct Config {
     std::string bidirReply = "+";
     std::string newCfgInfoReply = "+";
     std::string cfgLogReply = "++str Configuration loaded.";
+    // Command words ("UPLOAD", "GETOSVER", "CFGLOG", ...; case ignored) that are read and
+    // journaled and never answered, nor acted on: a gateway that hangs on them.
+    std::set<std::string> silentTo{};
     // After "CHANGEKEYS": which keys the handshake accepts.
     enum class KeyPolicy { NewOnly, Both, OldAfterFailures } keyPolicy = KeyPolicy::NewOnly;
     int oldAfterFailures = 3;

@@ -322,11 +322,16 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         bool vanish;   // else stall
         Dir direction;
         size_t size, after;
+        uint32_t seconds;   // how long a stall is waited on
+        size_t handed;      // bytes the session hands on before the stall stands (0: not waited for)
     } cases[] = {
-        {"gateway gone during the upload's data", true, Dir::Upload, 4u << 20, 256 * 1024},
-        {"upload no longer read", false, Dir::Upload, 32u << 20, 256 * 1024},
-        {"gateway gone during the download", true, Dir::Download, 1u << 20, 300000},
-        {"download stalled after its header", false, Dir::Download, 1u << 20, 300000},
+        {"gateway gone during the upload's data", true, Dir::Upload, 4u << 20, 256 * 1024, limit, 0},
+        {"upload no longer read", false, Dir::Upload, 32u << 20, 256 * 1024, limit, 0},
+        {"gateway gone during the download", true, Dir::Download, 1u << 20, 300000, limit, 0},
+        {"download stalled after its header", false, Dir::Download, 1u << 20, 300000, limit, 300000},
+        // A file smaller than the buffers on the way leaves the session whole: what stands
+        // still is the verdict, waited for the attempt limit, a minute and a second per 512 KB.
+        {"no verdict on a file that went out whole", false, Dir::Upload, 16384, 8000, limit + 60, 16384},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,14 +363,15 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         if (!c.vanish) {
             ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
         }
-        // A downloaded stall: what was sent before it arrives first.
-        if (!upload && !c.vanish) {
-            ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() == c.after; }));
+        // What goes out before the stall arrives first.
+        if (c.handed) {
+            ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() == c.handed || stream.Final(); }));
+            ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
         }
         // Then only the injected clock moves: the final report must come within the bound.
         int second = 0, lastMove = 0;
         uint32_t done = session.GetBytesDone();
-        const int bound = c.vanish ? int(3 * limit) + 2 : int(limit) + 2;
+        const int bound = c.vanish ? int(3 * limit) + 2 : int(c.seconds) + 2;
         for (; second - lastMove <= bound && !stream.Final(); ++second) {
             fltest::PumpUntil([&] { return stream.Final() != nullptr; }, std::chrono::milliseconds(20));
             if (session.GetBytesDone() != done) {
@@ -379,11 +385,14 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         ASSERT_NE(stream.Final(), nullptr) << "no final report after " << second << " s";
         EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
         EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
-        // A stall is waited on for the attempt limit, not less.
+        EXPECT_EQ(stream.Final()->value, XFER_ERROR_NO_CONTACT);
+        // A stall is waited on for its limit, not less.
         if (!c.vanish) {
-            EXPECT_GE(second - lastMove, int(limit) - 1);
+            EXPECT_GE(second - lastMove, int(c.seconds) - 1);
         }
-        EXPECT_LT(session.GetBytesDone(), uint32_t(c.size));
+        if (c.handed < c.size) {
+            EXPECT_LT(session.GetBytesDone(), uint32_t(c.size));
+        }
         // Nothing reached the entry's save handler, so nothing was stored.
         EXPECT_TRUE(entry.file.empty());
         EXPECT_EQ(session.TimerCount(), 0u);
@@ -883,6 +892,77 @@ TEST_F(MgmtSessionTest, AFileListGoesOutInOrderThenTheRebootCommand) {
     EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "FWLDR.BIN\r\n"));
 }
 
+// A gateway that reads a command and never answers it. The first answer to any command is
+// waited for the link's attempt limit (20 s) and a minute, then the command ends as with a
+// gateway out of contact. Before, the session waited without end.
+TEST_F(MgmtSessionTest, ACommandNeverAnsweredEndsAfterTheAttemptLimitAndAMinute) {
+    const int limit = 20 + 60;
+    enum Arm { kUpload, kCoreUpload, kBootSector, kDownload, kChangeKeys };
+    const struct {
+        const char* word;   // the command the gateway stays silent to
+        Arm arm;
+        const char* sent;   // how that command's text begins
+    } cases[] = {
+        {"UPLOAD", kUpload, "UPLOAD FIREWALL_CFG LEN 3"},
+        {"GETOSVER", kCoreUpload, "GETOSVER"},
+        {"UPLOAD", kCoreUpload, "UPLOAD FIREWALL_CORE LEN 3"},   // the core's, after GETOSVER
+        {"NEWBOOTSECTOR", kBootSector, "NEWBOOTSECTOR PC"},
+        {"DOWNLOAD", kDownload, "DOWNLOAD FIREWALL_CFG"},
+        {"CHANGEKEYS", kChangeKeys, "CHANGEKEYS "},
+        {"NEWKEYSOK", kChangeKeys, "NEWKEYSOK"},
+    };
+    const uint8_t bytes[3] = {1, 2, 3};
+    MemoryFiles memory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        gwsim::Config cfg = Commands();
+        cfg.silentTo = {c.word};
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        entry.mgmt = keys;
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = false;
+        switch (c.arm) {
+            case kUpload: ASSERT_EQ(session.ArmUpload("FIREWALL_CFG", bytes, 3), 1); break;
+            case kCoreUpload: ASSERT_EQ(session.ArmCoreUpload(0, "FIREWALL_CORE", bytes, 3), 1); break;
+            case kBootSector:
+                session.SetMemoryFiles(&memory);
+                session.AddMemoryFile("boot.bin", 1);
+                ASSERT_EQ(session.ArmFileListUpload(false), 1);
+                break;
+            case kDownload: ASSERT_EQ(session.ArmDownload("FIREWALL_CFG"), 1); break;
+            case kChangeKeys: ASSERT_EQ(session.ArmChangeKeys(), 1); break;
+        }
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const auto& e : sim.EventsOf(EventKind::Command))
+                if (e.data.rfind(c.sent, 0) == 0) return true;
+            return stream.Final() != nullptr;
+        }));
+        ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        // Only the injected clock moves from here.
+        int second = 0;
+        while (second < limit + 2 && !stream.Final()) {
+            clock.Advance(1000);
+            Timer_Pump();
+            ++second;
+            fltest::PumpUntil([&] { return stream.Final() != nullptr; }, std::chrono::milliseconds(20));
+        }
+        if (!stream.Final()) {
+            ADD_FAILURE() << "no final report after " << second << " s";
+            continue;
+        }
+        EXPECT_GE(second, limit) << "ended before its limit";
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+        EXPECT_EQ(stream.Final()->value, XFER_ERROR_NO_CONTACT);
+        EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
+        EXPECT_EQ(session.TimerCount(), 0u);
+        EXPECT_FALSE(session.IsBusy());
+    }
+}
+
 TEST_F(MgmtSessionTest, AnAddressMovedWhileTheGatewayWasAwayIsTakenOver) {
     gwsim::Config cfg = Commands();
     cfg.addresses = {"127.0.0.1", "127.0.0.2"};
@@ -1356,6 +1436,8 @@ TEST_F(MgmtSessionTest, TheSimulatorProgramsFaultsShowInItsJournal) {
          "refuse [0-9]+ UPLOAD core\\.cfg: -Disk full", false, false},
         {"download stalled, then cancelled", {"--stall-after-bytes", "3000"}, false, "stall [0-9]+ 3000", true, false},
         {"upload no longer read", {"--stall-after-bytes", "5000:upload"}, true, "stall [0-9]+ 8096", false, false},
+        {"upload never answered", {"--silent-to", "GETOSVER,upload", "--silent-to", "CFGLOG"}, true,
+         "command [0-9]+ UPLOAD core\\.cfg LEN 10000", false, false},
         {"vanished during the download", {"--vanish-after-bytes", "3000"}, false, "vanish 3000", false, true},
         {"vanished during the upload", {"--vanish-after-bytes", "4000:upload"}, true, "vanish 4048", false, true},
     };
