@@ -72,6 +72,10 @@ CString Quoted(const char* reason, unsigned flags = 0) { return CString("\"") + 
 
 const char kParseError[] = "Unable to parse the reply from the Wardhollow.";
 const char kNoContact[] = "FerryLift was unable to contact the Wardhollow.";
+const char kLinkLost[] = "Connection to Wardhollow lost.";
+// The gateway answered on its new connection after the restart, then its configuration report
+// never came (its link lost, or no answer in time).
+const char kBackWithoutReport[] = "The Wardhollow came back but did not report its configuration.";
 
 }  // namespace
 
@@ -348,9 +352,18 @@ uint32_t CMgmtSession::DataWatchSeconds() const {
             return attempt;
         case kPhaseVerdict:
             return attempt + kAnswerSeconds + m_expected / kVerdictBytesPerSecond;
+        case kPhaseCfgInfo:
+        case kPhaseCfgLog:
+            // As long as the reconnect watch gave the whole wait from the reboot on: a
+            // gateway that came back is cut off no earlier than before.
+            return m_expected / 1300 + 175;
         default:
             return attempt + kAnswerSeconds;
     }
+}
+
+bool CMgmtSession::IsBackAwaitingReport() const {
+    return m_command != cmdChangeKeys && (GetPhase() == kPhaseCfgInfo || GetPhase() == kPhaseCfgLog);
 }
 
 void CMgmtSession::OnDataWatch() {
@@ -367,8 +380,9 @@ void CMgmtSession::OnDataWatch() {
     }
     if (now - m_watchTick < uint64_t(DataWatchSeconds()) * 1000) return;
     // Nothing moved, or no answer came, in time: the gateway is gone or hangs.
+    const bool back = IsBackAwaitingReport();
     Reset();
-    Error(kNoContact, XFER_ERROR_NO_CONTACT);
+    Error(back ? kBackWithoutReport : kNoContact, XFER_ERROR_NO_CONTACT);
 }
 
 void CMgmtSession::StartReconnectWatch() {
@@ -669,14 +683,24 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
             }
             return;
         case kPhaseReconnect: {
+            const bool answered = text[0] == '+' || text[0] == '-';
+            if (answered) {
+                // The gateway answers on its new connection: it is back, and the reconnect
+                // watch is over. The page hears it before anything the answer brings.
+                KillTimer(kTimerReconnect);
+                const std::weak_ptr<char> alive = m_alive;
+                Report(XFER_CODE_BACK, XFER_LEVEL_STEP, 0, nullptr);
+                if (alive.expired()) return;
+            }
             m_logText.Empty();
             uint32_t now = LinkAddress();
             if (now != m_firstAddress && now != 0) {
                 if (CXferEntry* entry = Entry()) entry->SetIPAddress(now);
                 Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "The new management IP address has been saved.");
             }
-            if (text[0] == '+' || text[0] == '-') {
+            if (answered) {
                 SetPhase(kPhaseCfgInfo);
+                StartDataWatch();
                 Send("NEWCFGINFO");
                 if (text[0] == '-') {
                     if (m_command == cmdUploadConfig) {
@@ -701,6 +725,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Waiting for answer from Wardhollow.");
                 Send("CFGLOG");
                 SetPhase(kPhaseCfgLog);
+                StartDataWatch();
                 return;
             }
             Report(XFER_CODE_WARNING, XFER_LEVEL_FINAL, 0, "Unable to receive information from the Wardhollow.");
@@ -836,8 +861,9 @@ void CMgmtSession::OnLinkChanged() {
     } else if (GetPhase() == kPhaseRestart) {
         OnReply("+", 1);
     } else {
+        const bool back = IsBackAwaitingReport();
         Reset();
-        Error("Connection to Wardhollow lost.");
+        Error(back ? kBackWithoutReport : kLinkLost, XFER_ERROR_NO_CONTACT);
     }
 }
 
@@ -859,7 +885,7 @@ void CMgmtSession::OnRetrying() {
 void CMgmtSession::OnLinkClosed() {
     if (m_command == cmdChangeKeys) {
         KillAllTimers();
-        Error("Connection to Wardhollow lost.", XFER_ERROR_NO_CONTACT);
+        Error(kLinkLost, XFER_ERROR_NO_CONTACT);
         return;
     }
     // An upload cut off while its data went out ends like any other lost command: left
@@ -879,7 +905,7 @@ void CMgmtSession::OnLinkClosed() {
         return;
     }
     KillAllTimers();
-    Error(kNoContact, XFER_ERROR_NO_CONTACT);
+    Error(IsBackAwaitingReport() ? kBackWithoutReport : kNoContact, XFER_ERROR_NO_CONTACT);
 }
 
 void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {

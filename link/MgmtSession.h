@@ -32,6 +32,9 @@ enum : int {
     XFER_CODE_UPLOADING = 12,
     XFER_CODE_DOWNLOADING = 13,
     XFER_CODE_REBOOTING = 15,
+    // The gateway answered on its new connection after the restart or reboot (once per
+    // command, at level 1, before any other report that answer causes).
+    XFER_CODE_BACK = 16,
 };
 enum : int {
     XFER_LEVEL_PROGRESS = 0,
@@ -156,6 +159,9 @@ private:
     void StartDataWatch();
     uint32_t DataWatchSeconds() const;
     void OnDataWatch();
+    // Whether the gateway has answered on its new connection after the restart and its
+    // configuration report is still to come.
+    bool IsBackAwaitingReport() const;
     CXferEntry* Entry() const;
     uint32_t LinkAddress() const;
     time_t Now() const;

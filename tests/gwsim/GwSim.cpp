@@ -347,6 +347,8 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
         GatewaySend(c, 0, ChannelMessage(2, 0, id), RecordFault::None);
     } else if (kind == 0 && cfg.commands) {
         CommandInput(c, cfg, id, text);
+        if (c.fd >= 0 && !cfg.dropAfterCommand.empty() && CommandWordIs(text, cfg.dropAfterCommand))
+            Drop(c, cfg, true);   // after its answer
         return;
     } else if (kind == 0) {
         if (text.rfind("ECHO ", 0) == 0) {
@@ -354,29 +356,27 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
         } else if (text == "CLOSE") {
             GatewaySend(c, 0, ChannelMessage(3, 0, id), RecordFault::None);
         } else if (text == "DROP") {
-            {
-                std::lock_guard<std::mutex> g(lock_);
-                downLeft_ = cfg.downAttempts;
-            }
-            if (cfg.dropReset) {
-                ResetConnection(c);
-            } else {
-                c.finishAfterOut = true;
-            }
+            Drop(c, cfg, false);
             return;
         }
     }
     if (cfg.dropAfterMessages && channelMessages_ >= cfg.dropAfterMessages) {
         channelMessages_ = 0;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            downLeft_ = cfg.downAttempts;
-        }
-        if (cfg.dropReset)
-            ResetConnection(c);
-        else
-            c.finishAfterOut = true;
+        Drop(c, cfg, false);
     }
+}
+
+void Simulator::Drop(Conn& c, const Config& cfg, bool afterOut) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        downLeft_ = cfg.downAttempts;
+    }
+    if (!cfg.dropReset)
+        c.finishAfterOut = true;
+    else if (afterOut)
+        c.resetAfterOut = true;
+    else
+        ResetConnection(c);
 }
 
 std::pair<std::string, std::string> Simulator::NewKeys() const {

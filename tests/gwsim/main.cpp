@@ -157,7 +157,7 @@ int Usage() {
                  "             [--upload-dir DIR] [--journal FILE] [--after-restart-version V]\n"
                  "             [--after-restart-modules M] [--down-attempts N] [--down-reset]\n"
                  "             [--refuse-upload-after N] [--refuse-download NAME]...\n"
-                 "             [--silent-to WORD[,WORD...]]...\n"
+                 "             [--silent-to WORD[,WORD...]]... [--drop-after-command WORD]\n"
                  "             [--vanish-after-bytes N[:upload|:download]]\n"
                  "             [--stall-after-bytes N[:upload|:download]]\n");
     return 2;
@@ -312,6 +312,9 @@ int main(int argc, char** argv) {
                 cfg.silentTo.insert(word);
                 at = comma + 1;
             }
+        } else if (a == "--drop-after-command") {
+            cfg.dropAfterCommand = value();
+            if (cfg.dropAfterCommand.empty() || cfg.dropAfterCommand.find(' ') != std::string::npos) return Usage();
         } else if (a == "--vanish-after-bytes") {
             if (!ParseFault(value(), &cfg.vanishAfterBytes, &cfg.vanishDirection)) return Usage();
         } else if (a == "--stall-after-bytes") {
