@@ -32,6 +32,7 @@ enum : int {
     XFER_CODE_UPLOADING = 12,
     XFER_CODE_DOWNLOADING = 13,
     XFER_CODE_REBOOTING = 15,
+    XFER_CODE_BACK = 16,
 };
 enum : int {
     XFER_LEVEL_PROGRESS = 0,
