@@ -102,7 +102,6 @@ bool CLink::Open(const void* address, const LinkKeyBlock* keys, uint16_t port) {
     m_paced = false;
     m_attempts = 0;
     m_reconnecting = false;
-    m_lossQueued = false;
     KillRetryTimers();
     m_link = Chan_OpenLink(&m_address, m_port, OnLinkEvent, this, &m_keys);
     if (!m_link) return false;
@@ -113,7 +112,6 @@ bool CLink::Open(const void* address, const LinkKeyBlock* keys, uint16_t port) {
 }
 
 void CLink::Close() {
-    m_lossQueued = false;
     // A link waiting between reconnection attempts has no connection, but its timer would
     // start the next: it ends here too.
     m_retryEnabled = false;
@@ -139,29 +137,31 @@ CLinkResult* CLink::MakeResult(ChanLink* link) {
 }
 
 void CLink::SetRetry(bool enable, int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds) {
-    // Settings given while the link reconnects (from a loss it retries until the next
-    // established session: the loss still queued, an attempt, or the wait before one) apply to
-    // that reconnection, which goes on with the new allowance: made inactive, it would end at its
-    // next failed attempt (the key change gives its settings at such losses). Off still ends it.
-    const bool retrying = m_retryActive && !IsOpen() && (m_lossQueued || m_reconnecting || m_waiting);
-    m_attempts = 0;
+    // Settings given while the link reconnects (from the loss on, whoever gives them) are that
+    // reconnection's: it goes on with the new allowance, of which an attempt under way is the
+    // first. Made inactive, it would end at its next failed attempt (the key change gives its
+    // settings at such losses). Off still ends it.
+    m_attempts = m_reconnecting && m_link ? 1 : 0;
     m_retryEnabled = enable;
-    m_retryActive = enable && (IsOpen() || retrying);
+    m_retryActive = enable && (IsOpen() || m_reconnecting);
     if (maxAttempts) m_maxAttempts = maxAttempts;
     if (timeLimitSeconds) m_timeLimit = timeLimitSeconds;
     m_pause = pauseSeconds;
 }
 
 int CLink::RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds, bool paced) {
-    // A loss the channel layer reported that this link has not taken yet is a retry about to
-    // begin (a gateway that answers its reboot command and drops the link at once): the
-    // settings apply to it. That link is closed already; only our pointer to it is left.
-    const bool lossQueued = m_lossQueued;
-    if (!IsOpen() && !m_reconnecting && !lossQueued) return 0;
+    // A link reconnecting with no link of its own (its loss still queued, as when a gateway
+    // answers its reboot command and drops the link at once, or the pause before an attempt)
+    // takes the settings for the attempt that follows; there is nothing to close.
+    if (!IsOpen() && !m_reconnecting) return 0;
     SetRetry(true, maxAttempts, timeLimitSeconds, pauseSeconds);
-    m_retryActive = true;
     m_paced = paced;
-    if (m_link && !lossQueued) Chan_CloseLink(m_link);
+    if (m_link) {
+        // The session or the attempt closed here is none of the new allowance: the attempt
+        // its loss starts is the first.
+        m_attempts = 0;
+        Chan_CloseLink(m_link);
+    }
     return 1;
 }
 
@@ -184,12 +184,6 @@ CChannel* CLink::GetNextChannel(const CChannel* channel) const { return channel 
 void CLink::KillRetryTimers() {
     Timer_Kill(AttemptTimerProc, this);
     Timer_Kill(PauseTimerProc, this);
-    m_waiting = false;
-}
-
-void CLink::WaitBeforeAttempt(uint32_t seconds, uint32_t microseconds) {
-    Timer_Set(seconds, microseconds, 1, PauseTimerProc, this);
-    m_waiting = true;
 }
 
 void CLink::Forget() {
@@ -212,7 +206,13 @@ int CLink::OnLinkEvent(ChanLink* link, void* ownerData) {
     }
     CLinkResult* r = self->MakeResult(link);
     if (!r) return 0;
-    if (r->event == CHAN_EVENT_CLOSED) self->m_lossQueued = true;
+    if (r->event == CHAN_EVENT_CLOSED) {
+        // The reconnection begins at the loss itself, so that settings given before the link
+        // takes it (by a channel told of it first, or RetryNow) are already its own. The
+        // channel layer lets go of the lost link when this returns.
+        self->m_link = nullptr;
+        self->m_reconnecting = true;
+    }
     Link_QueueResult(r);
     self->Post();
     return 0;
@@ -224,8 +224,11 @@ void CLink::HandleResult(CLinkResult* r) {
         m_attempts = 0;
         m_paced = false;
         KillRetryTimers();
-        if (m_reconnecting) {
-            m_reconnecting = false;
+        const bool reconnected = m_reconnecting;
+        // A session lost already (no link left: its loss is queued) stays in the reconnection
+        // that loss began.
+        if (m_link) m_reconnecting = false;
+        if (reconnected) {
             OnReconnected();
         } else {
             OnOpened();
@@ -233,21 +236,18 @@ void CLink::HandleResult(CLinkResult* r) {
         return;
     }
     if (r->event != CHAN_EVENT_CLOSED) return;
-    m_lossQueued = false;
     if (ShouldRetry() && m_address && m_port) {
-        ++m_attempts;
         OnRetrying();
-        // The channel layer has let go of the lost link already; only our pointer is left.
-        m_link = nullptr;
         KillRetryTimers();
         const uint64_t limitMs = uint64_t(m_timeLimit) * 1000;
         const uint64_t spent = GetTickCount64() - m_attemptStart;
-        if (m_paced && m_reconnecting && spent < limitMs) {
-            // A refused attempt waits out its time: the next may meet a peer that is ready.
+        if (m_paced && r->value != CHAN_LINK_ESTABLISHED && spent < limitMs) {
+            // A refused attempt (its link never got through) waits out its time: the next may
+            // meet a peer that is ready.
             const uint64_t rest = limitMs - spent;
-            WaitBeforeAttempt(uint32_t(rest / 1000), uint32_t(rest % 1000) * 1000);
+            Timer_Set(uint32_t(rest / 1000), uint32_t(rest % 1000) * 1000, 1, PauseTimerProc, this);
         } else if (m_pause > 0) {
-            WaitBeforeAttempt(m_pause, 0);
+            Timer_Set(m_pause, 0, 1, PauseTimerProc, this);
         } else {
             StartAttempt();
         }
@@ -257,14 +257,12 @@ void CLink::HandleResult(CLinkResult* r) {
 }
 
 void CLink::StartAttempt() {
+    ++m_attempts;
     m_link = Chan_OpenLink(&m_address, m_port, OnLinkEvent, this, &m_keys);
     if (!m_link) {
-        KillRetryTimers();
-        m_reconnecting = false;
-        OnClosed();
+        GiveUp();
         return;
     }
-    m_reconnecting = true;
     m_attemptStart = GetTickCount64();
     KillRetryTimers();
     Timer_Set(m_timeLimit, 0, 1, AttemptTimerProc, this);
@@ -280,7 +278,6 @@ void CLink::AttemptTimerProc(void* arg) {
 
 void CLink::PauseTimerProc(void* arg) {
     auto* self = static_cast<CLink*>(arg);
-    self->m_waiting = false;
     // Reconnection switched off while the link waited (its user gave up): the link gives up
     // instead of knocking once more.
     if (!self->m_retryEnabled) {
@@ -413,6 +410,7 @@ void CChannel::HandleResult(CLinkResult* r) {
                     m_channel = nullptr;
                     OnRetrying();
                 } else {
+                    m_channel = nullptr;   // the closed node is released; a link lost meanwhile takes none
                     Open();
                     if (m_channel) {
                         m_reopening = true;

@@ -5,7 +5,6 @@
 // Link_DrainEvents hands the results to their objects outside any library callback.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "link/Channel.h"
@@ -95,7 +94,6 @@ private:
     static void AttemptTimerProc(void* arg);
     static void PauseTimerProc(void* arg);
     void KillRetryTimers();
-    void WaitBeforeAttempt(uint32_t seconds, uint32_t microseconds);
     void StartAttempt();
     void Forget();
     // No further attempt: the link is forgotten and its owner told it closed.
@@ -108,16 +106,16 @@ private:
     LinkKeyBlock m_keys{};
     bool m_retryEnabled = false;
     bool m_retryActive = false;
+    // From a loss with a retry due (set where the channel layer reports it) until a session is
+    // established again, the link gives up or it is closed: the loss queued, the pause before
+    // an attempt and the attempt alike. No link is held meanwhile but an attempt's.
     bool m_reconnecting = false;
-    // A lost link's close is queued for HandleResult (set where the channel layer reports it).
-    std::atomic<bool> m_lossQueued{false};
+    // Attempts started under the current allowance.
     int32_t m_attempts = 0;
     int32_t m_maxAttempts = 3;
     uint32_t m_timeLimit = 20;
     uint32_t m_pause = 0;
     bool m_paced = false;
-    // Between two attempts: the timer that starts the next is set.
-    bool m_waiting = false;
     // When the current reconnection attempt started (milliseconds of the tick source).
     uint64_t m_attemptStart = 0;
 };

@@ -236,6 +236,9 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             m_eventValue = event.value;
             if (OnRowDone(image)) return;
             break;
+        case XFER_CODE_BACK:
+            OnGatewayBack();
+            break;
         default:
             break;
     }

@@ -129,6 +129,9 @@ protected:
     // A final report that is neither done nor an error (a warning, a note): nothing more
     // comes for the entry.
     virtual void OnFinalNote() {}
+    // The gateway answered on its new connection after the restart that ended its upload
+    // (XFER_CODE_BACK): a page that restarts the gateway reads it.
+    virtual void OnGatewayBack() {}
 
     CTaskListCtrl m_list;
     CImageList m_images;

@@ -41,7 +41,7 @@ enum : UINT {
     IDS_ENDED_BY_ERROR = 164,
     IDS_STOP_QUESTION_REBOOT = 165,
     IDS_SOME_FILES_REACHED = 166,
-    IDS_ALL_FILES_REACHED = 167,
+    IDS_STOPPED_IN_REBOOT_WAIT = 167,
     IDS_RESTORE_AGAIN = 168,
     IDS_ENDED_IN_REBOOT = 169,
     IDS_NOT_BACK_FROM_REBOOT = 170,
@@ -50,6 +50,10 @@ enum : UINT {
     IDS_LOOK_INTO_ERROR = 187,
     IDS_MAY_BE_RESTARTING = 188,
     IDS_REFUSED_REBOOT = 192,
+    IDS_STOPPED_AT_REBOOT = 193,
+    IDS_BACK_WITHOUT_REPORT = 194,
+    IDS_CHECK_CONFIGURATION = 195,
+    IDS_STOP_QUESTION_BACK = 196,
 };
 
 // Posted to the page itself: the boxes kept for later open.
@@ -132,17 +136,22 @@ void CUploadRunPage::OnRunError(const CString& error) {
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
     WipeRestoreFolder();
-    if (IsBackFromReboot(true)) OnGatewayBack();
+    // Only a gateway that is back logs an error (its verification or its configuration log); a
+    // final error shows nothing of the kind.
+    if (EventLevel() == XFER_LEVEL_LOG) OnGatewayBack();
     if (changed) ReportUnfinished(error);
 }
 
 BOOL CUploadRunPage::OnQueryCancel() {
     if (!m_changingGateway) return CTransferPage::OnQueryCancel();
     // The run goes on while the box is open: the answer applies to where it is then.
-    // Waiting for the reboot, every file is on the gateway already.
+    // Waiting for the reboot, every file is on the gateway already; once it is back, only its
+    // configuration report is still to come.
     const CTaskItem* item = ItemOfRow(m_currentRow);
-    const CString question = LoadStringFormat(m_phase >= 3 ? IDS_STOP_QUESTION_REBOOT : IDS_STOP_QUESTION,
-                                              item ? Trimmed(item->GetCaption()).GetString() : "");
+    const CString question =
+        m_gatewayBack ? LoadText(IDS_STOP_QUESTION_BACK)
+                      : LoadStringFormat(m_phase >= 3 ? IDS_STOP_QUESTION_REBOOT : IDS_STOP_QUESTION,
+                                         item ? Trimmed(item->GetCaption()).GetString() : "");
     const int answer = fl::ShowMessageBox(nullptr, question, nullptr, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2,
                                           &m_stopQuestion);
     // The run's boxes that waited for the question open now, over the page it ended on.
@@ -168,15 +177,9 @@ void CUploadRunPage::OnCancel() {
 
 void CUploadRunPage::RecordFinishedRun() { SaveEntryCoreVersion(CurrentEntry(), m_kind.finishedVersion); }
 
-bool CUploadRunPage::IsBackFromReboot(bool byError) const {
-    // At the reboot row every file is in place. Only a gateway that is back logs an error (its
-    // verification or its configuration log); a final error there ended the wait for it.
-    return m_phase >= 3 && (!byError || EventLevel() == XFER_LEVEL_LOG);
-}
-
 void CUploadRunPage::OnGatewayBack() {
-    if (m_recordedBack) return;
-    m_recordedBack = true;
+    if (m_gatewayBack || m_phase < 3) return;
+    m_gatewayBack = true;
     // The gateway runs what the run put on it, whatever the user does next (Back leaves this
     // page, and the road's last page may never be finished).
     RecordFinishedRun();
@@ -225,32 +228,49 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
     const CString package = RestoringPackagePath();
     CString advice = LoadStringFormat(m_kind.restore ? IDS_RESTORE_AGAIN : IDS_BACKUP_RESTORES, package.GetString());
     CString text;
-    if (error && m_phase >= 3) {
-        // The reboot row stands for no file: the box names the row as the user sees it. An error
-        // the gateway logged came after it was back (its configuration log); any other ended the
-        // wait for it.
-        text = LoadStringFormat(IDS_ENDED_IN_REBOOT, caption.GetString(), OneLine(error).GetString());
+    if (m_phase >= 3) {
+        // The reboot row stands for no file: the box names the row as the user sees it.
+        text = error ? LoadStringFormat(IDS_ENDED_IN_REBOOT, caption.GetString(), OneLine(error).GetString())
+                     : LoadStringFormat(IDS_STOPPED_AT_REBOOT, caption.GetString());
         text += "\r\n";
-        if (IsBackFromReboot(true)) {
+        // Whether the gateway is to be checked before anything is restored: no contact is no
+        // proof of a gateway gone, nor is a stopped wait (a slow one comes back later), and one
+        // that came back may still be busy with its configuration.
+        bool checkFirst = true;
+        if (m_gatewayBack && error && EventLevel() == XFER_LEVEL_LOG) {
             // The gateway is back with the files and reported the error itself: the same
             // package would most likely meet it again, so the error is looked into first.
             text += LoadStringFormat(IDS_BACK_WITH_ERROR, reached.GetString());
             advice = m_kind.restore ? LoadStringFormat(IDS_RESTORE_MEETS_ERROR, package.GetString())
                                     : LoadText(IDS_LOOK_INTO_ERROR) + "\r\n" + advice;
+            checkFirst = false;
+        } else if (m_gatewayBack && !error) {
+            // Stopped by the user once back, it runs what the run put on it: nothing is to be
+            // restored, only the configuration it did not report is to be checked.
+            text += LoadStringFormat(IDS_BACK_WITHOUT_REPORT, reached.GetString());
+            advice = LoadText(IDS_CHECK_CONFIGURATION);
+            checkFirst = false;
+        } else if (m_gatewayBack) {
+            // Back, then its configuration report lost with the link or its wait.
+            text += LoadStringFormat(IDS_BACK_WITHOUT_REPORT, reached.GetString());
+        } else if (!error) {
+            text += LoadStringFormat(IDS_STOPPED_IN_REBOOT_WAIT, reached.GetString());
         } else if (EventValue() == XFER_ERROR_REFUSED) {
             // It never went down: the files wait on its disk under the firmware it ran before.
             text += LoadStringFormat(IDS_REFUSED_REBOOT, Reason(error).GetString(), reached.GetString());
+            checkFirst = false;
         } else {
             text += LoadStringFormat(IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
-            // No contact is no proof of a gateway gone: a slow one comes back after the wait.
-            if (EventValue() == XFER_ERROR_NO_CONTACT) advice = LoadText(IDS_MAY_BE_RESTARTING) + "\r\n" + advice;
+            // A reply the link could not read came from a gateway that answered.
+            checkFirst = EventValue() == XFER_ERROR_NO_CONTACT;
         }
+        if (checkFirst) advice = LoadText(IDS_MAY_BE_RESTARTING) + "\r\n" + advice;
     } else {
         text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
                                         OneLine(error).GetString())
                      : LoadStringFormat(IDS_ENDED_BY_USER, caption.GetString(), file.GetString());
         text += "\r\n";
-        text += LoadStringFormat(m_phase >= 3 ? IDS_ALL_FILES_REACHED : IDS_SOME_FILES_REACHED, reached.GetString());
+        text += LoadStringFormat(IDS_SOME_FILES_REACHED, reached.GetString());
     }
     text += "\r\n";
     text += advice;
@@ -313,7 +333,7 @@ bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const ch
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
     m_changingGateway = false;
-    m_recordedBack = false;
+    m_gatewayBack = false;
     m_tempFolder.Empty();
     m_folders.Close();
     CGatewayEntry* entry = CurrentEntry();
@@ -444,9 +464,8 @@ bool CUploadRunPage::OnRowDone(int) {
 
 void CUploadRunPage::OnFinalNote() {
     // The gateway came back but could not tell how its configuration went: no report follows.
-    if (!IsBackFromReboot(false)) return;
     OnGatewayBack();
-    FinishRun();
+    if (m_gatewayBack) FinishRun();
 }
 
 void CUploadRunPage::FinishRun() {

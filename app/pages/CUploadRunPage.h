@@ -59,13 +59,12 @@ protected:
     void OnRunError(const CString& error) override;
     // The entry records the core version of the finished run (the gateway back, and Finish).
     void RecordFinishedRun();
-    // Whether the event that reached the reboot row shows the gateway back from the run's
-    // reboot with every file in place: a done event or a final note does, an error only at
-    // the log level (the gateway's own, sent once it is back). A final error (a refused
-    // reboot, no contact, a lost link) ended the wait without it.
-    bool IsBackFromReboot(bool byError) const;
-    // The gateway is back: the entry records the road's version at once, once a run.
-    void OnGatewayBack();
+    // At the reboot row, the gateway is back from the run's reboot with every file in place:
+    // it answered on its new connection, or an event only a gateway that is back sends came
+    // (the reboot row's done event, a final note, an error it logged). The entry records the
+    // road's version at once, once a run; the stop question and the run's box read the same
+    // flag. Before the reboot row it does nothing.
+    void OnGatewayBack() override;
     // Starts the run again when the package path differs from the last one's (byte for
     // byte: two paths that differ in case name two files here); true when it started.
     bool StartIfNewPackage(const CString& path, DWORD runningButtons);
@@ -89,7 +88,8 @@ private:
     // the error. When files had reached the gateway, a box and the day's log list them and
     // name the package that puts the gateway right, with what to check first where the
     // reboot ended in an error the gateway reported or without contact, or that the gateway
-    // refused to reboot.
+    // refused to reboot. A gateway back whose configuration report did not come is told as
+    // back, with nothing to restore after a stop.
     void ReportUnfinished(const char* error);
     // Reads the row's file from one of the backup folders and queues its upload, then logs
     // the start with the caption and the full path or the file name; false (with the row's
@@ -109,8 +109,8 @@ private:
     CString m_backupFolder;
     CString m_tempFolder;
     bool m_changingGateway = false;
-    // The entry recorded this run's version when the gateway came back.
-    bool m_recordedBack = false;
+    // The gateway is back from the run's reboot (and the entry recorded this run's version).
+    bool m_gatewayBack = false;
     std::vector<std::pair<CString, UINT>> m_laterBoxes;
     // The stop question while it is open: the run's own boxes wait until it has closed.
     fl::MessageBoxCloser m_stopQuestion;

@@ -1,6 +1,9 @@
 #include "cfgmodel/helpers/CfgConversion.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -29,8 +32,26 @@ void ReportMisuse(const char* what, const char* text)
 }  // namespace
 
 CfgConversion::Scope::Scope(CfgConversion& conversion, ICfgMessageSink* sink)
-    : m_conversion(conversion), m_below(t_top)
+    : m_conversion(conversion), m_below(t_top), m_thread(std::this_thread::get_id())
 {
+    // A thread that ends with Scopes still open ends them then, innermost first, each told: their
+    // claims are given back, so nothing is left held for a thread that is gone, and their later
+    // deletion, on whatever thread, does nothing more. The main thread ends with the process: its
+    // thread storage ends before the objects of static storage, among which a Scope may be open
+    // for the program's run (the benchmarks keep one), and those end themselves after.
+    struct ThreadEnd {
+        ~ThreadEnd()
+        {
+            if (gettid() == getpid())
+                return;
+            while (Scope* open = t_top) {
+                ReportMisuse("CfgConversion::Scope", nullptr);
+                open->End();
+                open->m_thread = std::thread::id();
+            }
+        }
+    };
+    thread_local const ThreadEnd threadEnd;
     const std::thread::id me = std::this_thread::get_id();
     std::thread::id user{};
     if (conversion.m_lender.load(std::memory_order_acquire) != me) {
@@ -52,6 +73,22 @@ CfgConversion::Scope::Scope(CfgConversion& conversion, ICfgMessageSink* sink)
 }
 
 CfgConversion::Scope::~Scope()
+{
+    if (m_thread == std::this_thread::get_id()) {
+        End();
+        return;
+    }
+    // Ended with its thread, which is gone: nothing is left of it to end.
+    if (m_thread == std::thread::id())
+        return;
+    // Deleted on another thread while its own still runs: it cannot be taken off that thread's
+    // stack from here, and leaving it there would leave that thread's next Scope end, and the
+    // conversion it has installed, reading freed memory. The program ends.
+    ReportMisuse("CfgConversion::Scope", nullptr);
+    std::abort();
+}
+
+void CfgConversion::Scope::End()
 {
     // Taken off this thread's stack where it stands: one ended before a Scope begun after it (kept
     // on the heap) is passed over by that Scope, which then restores what this one would have.

@@ -17,7 +17,11 @@
 // conversion has its own number), so the conversion is free once the last open Scope of its
 // claim ends, whichever that is. A Loan that ends while the worker's Scope still holds the
 // conversion cannot take it back: the lender's Scopes then hold nothing, the lender stays refused
-// until the worker's claim ends, and that end frees the conversion.
+// until the worker's claim ends, and that end frees the conversion. A Scope ends on the thread it
+// was opened on: deleted on another while its own still runs, it is told and the program ends, as
+// it cannot be taken off its thread's stack from there. A thread (not the main one, which ends
+// with the process) that ends with Scopes open ends them then, each told, and gives their claims
+// back; deleting them afterwards does nothing.
 //
 // A message filed, or a number drawn, on a thread with no conversion installed, or on one whose
 // Scope was refused or whose conversion is lent, is refused: nothing is filed, and the misuse
@@ -59,8 +63,12 @@ public:
 
     private:
         friend class CfgConversion;
+        // Takes it off its thread's stack and gives back what it holds; on its own thread only.
+        void End();
+
         CfgConversion& m_conversion;
         Scope* m_below;   // the Scope this one was begun in on its thread, none for the outermost
+        std::thread::id m_thread;   // the thread it was opened on; none once that thread ended
         ICfgMessageSink* m_previousSink = nullptr;
         uint64_t m_claim = 0;   // the claim it took or joined; 0 when refused
         bool m_sinkSet = false;

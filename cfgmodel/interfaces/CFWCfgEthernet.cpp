@@ -117,6 +117,9 @@ bool IsNullDriver(const CString& driver)
     return d.IsEmpty() || d.CompareNoCase("NULL") == 0;
 }
 
+// The object AUTOGWNAME makes the parser name a DHCP client's default gateway with.
+constexpr char kAutoGatewayName[] = "gw-world";
+
 const char* TrueFalse(uint32_t flag) { return flag ? "True" : "False"; }
 const char* YesNo(uint32_t flag) { return flag ? "YES " : "NO "; }
 
@@ -218,22 +221,46 @@ void CFWCfgEthernet::GetAutoNames(const CString& name, CStringArray& names) cons
     names.Add(name + "net");
 }
 
-void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
+void CFWCfgEthernet::GetDerivedNames(std::vector<CfgDerivedName>& names) const
+{
+    CFWCfgIPIface::GetDerivedNames(names);
+    if (m_dhcp.enabled && m_dhcp.autoGwName)
+        names.push_back({kAutoGatewayName, "AUTOGWNAME"});
+}
+
+void CFWCfgEthernet::RenameFilledObject(const CString& oldName, const CString& newName)
 {
     if (!m_dhcp.enabled)
         return;
     CFWCfgDhcpClient client = m_dhcp;
+    for (CString* name : {&client.ipName, &client.brName, &client.netName, &client.gwName, &client.dnsName1,
+                          &client.dnsName2}) {
+        if (name->CompareNoCase(oldName) == 0)
+            *name = newName;
+    }
+    SetDhcpClient(client);
+}
+
+void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
+{
+    if (!m_dhcp.enabled)
+        return;
     const CString comment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(m_name));
     // In the order GetAutoNames gives them.
-    CString* held[] = {&client.ipName, &client.brName, &client.netName};
+    const CString named[] = {m_dhcp.ipName, m_dhcp.brName, m_dhcp.netName};
     CStringArray was, now;
     GetAutoNames(oldName, was);
     GetAutoNames(m_name, now);
+    // The objects first: their renames reach every name of the client that names them.
     for (INT_PTR i = 0; i < was.GetSize(); ++i) {
-        if (held[i]->CompareNoCase(was[i]) != 0)
-            continue;
-        RenameParserObject(*held[i], now[i], comment);
-        *held[i] = now[i];
+        if (named[i].CompareNoCase(was[i]) == 0)
+            RenameParserObject(named[i], now[i], comment);
+    }
+    CFWCfgDhcpClient client = m_dhcp;
+    CString* held[] = {&client.ipName, &client.brName, &client.netName};
+    for (INT_PTR i = 0; i < was.GetSize(); ++i) {
+        if (named[i].CompareNoCase(was[i]) == 0)
+            *held[i] = now[i];
     }
     // Every object the lease fills names the interface in its comment.
     for (const CString* name : {&client.ipName, &client.brName, &client.netName, &client.gwName, &client.dnsName1,

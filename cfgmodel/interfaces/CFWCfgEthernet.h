@@ -70,6 +70,10 @@ public:
     void RenameAutoNames(const CString& oldName) override;
     // With the DHCP client on and AUTONAMES: "ip_<name>", "br_<name>", "<name>net".
     void GetAutoNames(const CString& name, CStringArray& names) const override;
+    // The auto names, and with AUTOGWNAME the gateway's object "gw-world".
+    void GetDerivedNames(std::vector<CfgDerivedName>& names) const override;
+    // Every name of the DHCP client.
+    void RenameFilledObject(const CString& oldName, const CString& newName) override;
     const CFWCfgDhcpClient& GetDhcpClient() const { return m_dhcp; }
 
     CFWCfgNetObject* GetLeaseFilter() const { return m_leaseFilter.GetTarget(); }

@@ -91,6 +91,50 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
     }
 }
 
+void CFWCfgIfaceBase::GetDerivedNames(std::vector<CfgDerivedName>& names) const
+{
+    CStringArray autoNames;
+    GetAutoNames(m_name, autoNames);
+    for (INT_PTR i = 0; i < autoNames.GetSize(); ++i)
+        names.push_back({autoNames[i], "AUTONAMES"});
+}
+
+void ForEachFillingIface(CFWCfg& document, const std::function<void(CFWCfgIfaceBase&)>& visit)
+{
+    CStringArray names;
+    GetIfaceSections(names, CFGIFSECT_IFACES | CFGIFSECT_PPP);
+    for (INT_PTR s = 0; s < names.GetSize(); ++s) {
+        CFWCfgSect* section = document.FindSection(names[s]);
+        for (int i = 0; section && i < section->GetItemCount(); ++i) {
+            if (auto* iface = dynamic_cast<CFWCfgIfaceBase*>(section->GetItem(i)))
+                visit(*iface);
+        }
+    }
+}
+
+void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& name)
+{
+    CFWCfg* document = object.GetDocument();
+    if (!document)
+        return;
+    const CString current = object.GetName();
+    std::vector<CfgDerivedName> derived;
+    ForEachFillingIface(*document, [&](CFWCfgIfaceBase& iface) {
+        derived.clear();
+        iface.GetDerivedNames(derived);
+        for (const CfgDerivedName& made : derived) {
+            // The parser finds the object in any letter case, but names one it makes as written.
+            if (made.name.CompareNoCase(current) != 0 || made.name == name)
+                continue;
+            CString reason;
+            reason.Format("Interface %s names %s by %s: its 8.x text cannot name it %s.",
+                          static_cast<const char*>(iface.GetName()), static_cast<const char*>(current), made.keyword,
+                          static_cast<const char*>(name));
+            ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
+        }
+    });
+}
+
 void CFWCfgIfaceBase::RefuseMadeName(const CString& name, const char* what, const CString& made, bool taken) const
 {
     CString why;

@@ -24,6 +24,12 @@ struct CfgIfaceRec;
 // The MTU an interface has when none is given; also what 0 and 0xFFFFFFFF stand for.
 constexpr uint32_t kDefaultIfaceMTU = 65500;
 
+// A name an interface's 8.x line makes for an object it fills, and the keyword that makes it.
+struct CfgDerivedName {
+    CString name;
+    const char* keyword;
+};
+
 class CFWCfgIfaceBase : public CFWCfgItem {
 public:
     explicit CFWCfgIfaceBase(CFWCfgSect* section);
@@ -41,6 +47,13 @@ public:
     // (GetAutoNames) are too long or taken. The document's own entries (built-ins, entries made
     // for interface texts) are never written and not checked.
     void RefuseName(const CString& name) const override;
+    // The names the line makes for objects it fills (AUTONAMES: GetAutoNames of its name): its
+    // text holds those objects under these names only.
+    virtual void GetDerivedNames(std::vector<CfgDerivedName>& names) const;
+    // A network object was renamed: each name the line gives an object it fills (a DHCP
+    // client's names, DNSNAME1/2, NBNSNAME1/2) that named it, in any letter case as the parser
+    // finds it, takes the new name, so that both outputs name the object again.
+    virtual void RenameFilledObject(const CString&, const CString&) {}
 
     // The routing table the interface is a member of; interfaces without an address have none.
     virtual CString GetRoutingTable() const { return CString(); }
@@ -153,6 +166,14 @@ enum class CfgIfaceSectKind { Ifaces, PPPoE, GRE, PPTPL2TP, PPTPL2TPServer, Loop
 CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record);
 // The interface the parser defines itself ("core" at line 0), which no section loads.
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
+
+// Each entry of the interface sections whose lines name objects they fill (IFACES and the PPP
+// interfaces), in section order.
+void ForEachFillingIface(CFWCfg& document, const std::function<void(CFWCfgIfaceBase&)>& visit);
+// Throws the refusal (no entry recorded) of a rename of `object` to `name` where an interface's
+// line names the object only by a name it makes (GetDerivedNames) other than `name`: the text
+// would name another object.
+void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& name);
 
 // The first checks of a named entry: its name (limit 32, the label's string id) and the
 // section's uniqueness check (string 29053 naming it). False with the message in `error`.

@@ -12,6 +12,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
 namespace {
@@ -173,8 +174,10 @@ void CFWCfgNetObject::SetName(const CString& name)
 
 void CFWCfgNetObject::RefuseName(const CString& name) const
 {
-    if (IsRenameChecked(name))
-        RefuseSharedName(name, IDS_CFG_NETOBJECT, kCfgNameFirstOnLine, {this});
+    if (!IsRenameChecked(name))
+        return;
+    RefuseSharedName(name, IDS_CFG_NETOBJECT, kCfgNameFirstOnLine, {this});
+    RefuseDerivedObjectRename(*this, name);
 }
 
 // ---- ranges and members ----

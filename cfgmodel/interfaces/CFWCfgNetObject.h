@@ -34,7 +34,8 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override;
     // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseSharedName): the
-    // object's line begins with its name.
+    // object's line begins with its name. So is a rename of an object an interface's line names
+    // only by a name it makes (RefuseDerivedObjectRename: AUTONAMES, AUTOGWNAME).
     void RefuseName(const CString& name) const override;
     CString GetCfgText() const override;
     void AppendXml(CString& xml, int flags) override;

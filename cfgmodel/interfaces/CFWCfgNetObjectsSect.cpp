@@ -8,6 +8,7 @@
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/Ascii.h"
@@ -679,6 +680,13 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldNa
     CFWCfg* document = GetDocument();
     if (auto* algs = document ? dynamic_cast<CFWCfgALGsSect*>(document->FindSection("ALGS")) : nullptr)
         algs->RenameNetObject(object, oldName);
+    // The interface lines that name the object they fill follow too; the XML pass's dot-free
+    // names, given back at its end, leave them as they are.
+    if (document && !object->IsRenamedForXml()) {
+        const CString newName = object->GetName();
+        ForEachFillingIface(*document,
+                            [&](CFWCfgIfaceBase& iface) { iface.RenameFilledObject(oldName, newName); });
+    }
 }
 
 void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)

@@ -167,6 +167,14 @@ void CFWCfgPPPIface::RenameAutoNames(const CString& oldName)
         RenameParserObject(name, name, comment);
 }
 
+void CFWCfgPPPIface::RenameFilledObject(const CString& oldName, const CString& newName)
+{
+    for (CString* name : {&m_dnsName1, &m_dnsName2}) {
+        if (name->CompareNoCase(oldName) == 0)
+            SetString(*name, newName);
+    }
+}
+
 void CFWCfgPPPIface::LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label)
 {
     CFWCfg* document = GetDocument();
@@ -385,6 +393,15 @@ void CFWCfgL2TPClient::SetNbnsNames(const CString& first, const CString& second)
 {
     SetString(m_nbnsName1, first);
     SetString(m_nbnsName2, second);
+}
+
+void CFWCfgL2TPClient::RenameFilledObject(const CString& oldName, const CString& newName)
+{
+    CFWCfgPPPIface::RenameFilledObject(oldName, newName);
+    for (CString* name : {&m_nbnsName1, &m_nbnsName2}) {
+        if (name->CompareNoCase(oldName) == 0)
+            SetString(*name, newName);
+    }
 }
 
 CString CFWCfgL2TPClient::GetDescription(int flags) const

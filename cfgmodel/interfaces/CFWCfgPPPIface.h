@@ -53,6 +53,8 @@ public:
 
     // The PPP part of the 8.x connect string.
     CString GetPPPText() const;
+    // DNSNAME1 and DNSNAME2 (IPNAME is a reference, which names the object as it is named).
+    void RenameFilledObject(const CString& oldName, const CString& newName) override;
 
 protected:
     // Loads the PPP fields of a record's kind block; parser-made objects named by the IP
@@ -139,6 +141,8 @@ public:
     void SetRemoteGatewayName(int byName, const CString& name);
     void SetMppe(uint32_t bits) { SetDword(m_mppe, bits); }
     void SetNbnsNames(const CString& first, const CString& second);
+    // The DNS names, then NBNSNAME1 and NBNSNAME2.
+    void RenameFilledObject(const CString& oldName, const CString& newName) override;
     void SetNoReconf(int flag) { SetDword(m_noReconf, static_cast<uint32_t>(flag != 0)); }
     void Load(const CfgIfaceRec& record, int32_t line);
 

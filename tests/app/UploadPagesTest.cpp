@@ -110,28 +110,38 @@ protected:
     static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
     // What the box of an unfinished run says after its first sentence: the files on the
     // gateway, and the package that puts it right, with what to check first where the reboot
-    // ended without contact or in an error the gateway reported once back. A reboot refused
-    // with "Access denied" names the reason.
-    enum Holds { kSome, kAll, kNotBack, kNoContact, kBackWithError, kRefused };
+    // ended without contact, was stopped before the gateway came back, or came back without
+    // its configuration report, or in an error the gateway reported once back. A reboot refused
+    // with "Access denied" names the reason. A gateway back and then stopped wants nothing
+    // restored.
+    enum Holds { kSome, kStoppedInWait, kNotBack, kNoContact, kBackWithError, kRefused, kBackNoReport, kStoppedBack };
     static std::string GatewayHolds(Holds holds, const std::vector<std::string>& reached, int mode,
                                     const std::string& package) {
         std::string files;
         for (const std::string& name : reached) files += "    " + name + "\r\n";
-        static const char* const kHeadings[] = {
+        const char* const backNoReport = "The Wardhollow came back from its reboot but had not reported its "
+                                         "configuration when FerryLift stopped. These files are in place on it:\r\n";
+        const char* const kHeadings[] = {
             "These files already reached the Wardhollow:\r\n",
-            "Every file reached the Wardhollow, but it did not come back from its reboot as expected:\r\n",
+            "The Wardhollow had not come back from its reboot when the wait for it was stopped. These files reached "
+            "it:\r\n",
             "The Wardhollow did not come back from its reboot as expected. These files reached it:\r\n",
             "The Wardhollow did not come back from its reboot as expected. These files reached it:\r\n",
             "The Wardhollow came back from its reboot and reported the error shown above. These files are in place "
             "on it:\r\n",
             "The Wardhollow refused to reboot (\"Access denied\"). It still runs its earlier firmware, with these files "
             "in place on it:\r\n",
+            backNoReport,
+            backNoReport,
         };
         std::string advice =
             (mode == MODE_RESTORE ? "The restore is not finished. Restoring this package again finishes it:\r\n"
                                   : "The backup package taken at the start restores the Wardhollow as it was:\r\n") +
             package + "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this package.";
-        if (holds == kNoContact)
+        if (holds == kStoppedBack)
+            advice = "FerryLift did not wait for the Wardhollow's configuration report: check its configuration, for "
+                     "example from Pellmark.";
+        if (holds == kNoContact || holds == kStoppedInWait || holds == kBackNoReport)
             advice = "The Wardhollow may still be restarting: check whether it comes back, for example from Pellmark, "
                      "before you restore anything.\r\n" + advice;
         if (holds == kBackWithError)
@@ -490,6 +500,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
     const std::string notBackShown = "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.";
     const std::string cfgError = "\"Cfg Error (S1) line 3\"";
     const std::string denied = "\"Access denied\"";
+    const std::string noReport = "The Wardhollow came back but did not report its configuration.";
     const std::vector<std::string> allUpgrade = {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"};
     const std::vector<std::string> allRestore = {"a.bin", "b.bin"};
     const struct {
@@ -503,6 +514,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         Holds holds = kSome;                // what the box says after its first sentence
         int level = XFER_LEVEL_FINAL;        // XFER_LEVEL_LOG: the gateway logged it, back from its reboot
         int value = XFER_ERROR_OTHER;        // why the session ended
+        bool back = false;                   // the gateway answered on its new connection first
     } cases[] = {
         {"an upgrade's file refused", MODE_UPGRADE, 2, "Disk full", "Tarnwick Executable (fwcore.cfx)",
          "ERROR: Disk full", {"core.cfg", "device.cfg"}, kSome, XFER_LEVEL_FINAL, XFER_ERROR_REFUSED},
@@ -531,6 +543,13 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
          allUpgrade, kRefused, XFER_LEVEL_FINAL, XFER_ERROR_REFUSED},
         {"a restore's reboot refused", MODE_RESTORE, 2, denied, "Rebooting Wardhollow", "ERROR: " + denied, allRestore,
          kRefused, XFER_LEVEL_FINAL, XFER_ERROR_REFUSED},
+        // Back, then no configuration report: it came back with the files, and is checked first.
+        {"an upgrade's gateway back, its configuration report not come", MODE_UPGRADE, 5, noReport,
+         "Rebooting Wardhollow", "ERROR: " + noReport, allUpgrade, kBackNoReport, XFER_LEVEL_FINAL,
+         XFER_ERROR_NO_CONTACT, true},
+        {"a restore's gateway back, then its link lost", MODE_RESTORE, 2, "Connection to Wardhollow lost.",
+         "Rebooting Wardhollow", "ERROR: Connection to Wardhollow lost.", allRestore, kBackNoReport, XFER_LEVEL_FINAL,
+         XFER_ERROR_NO_CONTACT, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -541,6 +560,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         std::string expected;
         std::vector<std::string> log = Run<CUploadRunPage>(c.mode, package, [&](WizSheet& sheet, CUploadRunPage& page) {
             for (int i = 0; i < c.done; ++i) Event(sheet, XFER_CODE_SUCCESS);
+            if (c.back) Event(sheet, XFER_CODE_BACK, 0, "", XFER_LEVEL_STEP);
             const int row = page.GetCurrentRow();
             bool errorShown = false;
             dialogs_.whileOpen = [&] {
@@ -580,6 +600,9 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                 [](const std::string& r) { return r.rfind("An error stopped FerryLift", 0) == 0; }),
                   c.reached.empty() ? 0 : 1);
+        // Only a gateway that came back (it answered, or logged the error) runs what the run put on it.
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."),
+                  c.back || c.level == XFER_LEVEL_LOG ? 1 : 0);
     }
 }
 
@@ -638,11 +661,13 @@ TEST_F(UploadPagesTest, LeavingTheUpgradeAfterItsEndRecordsTheNewVersion) {
 // A gateway back from the run's reboot with every file in place runs what the run put on it:
 // the entry records the road's version at that moment, once, whatever the user does next (Back,
 // then Cancel or Escape on the page before, which never tells the run's page). Back is the
-// reboot row's done event, the gateway's final note, or an error it logged once back; a final
-// error in the wait (no contact, a refused reboot) or a stop by the user before it records
-// nothing.
+// gateway's answer on its new connection, the reboot row's done event, the gateway's final note,
+// or an error it logged once back; a final error in the wait (no contact, a refused reboot) or a
+// stop by the user before it records nothing.
 TEST_F(UploadPagesTest, TheEntryRecordsTheRoadsVersionOnceTheGatewayIsBack) {
-    enum Ending { kDone, kNote, kLoggedError, kNoContactEnd, kRefusedEnd, kStopped, kBackThenStopped };
+    enum Ending {
+        kDone, kNote, kLoggedError, kNoContactEnd, kRefusedEnd, kStopped, kBackThenStopped, kAnsweredThenStopped
+    };
     const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
     const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
     const struct {
@@ -657,6 +682,8 @@ TEST_F(UploadPagesTest, TheEntryRecordsTheRoadsVersionOnceTheGatewayIsBack) {
         {"an upgrade back with a configuration error", MODE_UPGRADE, kLoggedError, true},
         {"a restore back with a configuration error", MODE_RESTORE, kLoggedError, true},
         {"a restore back, stopped before its configuration log", MODE_RESTORE, kBackThenStopped, true},
+        {"an upgrade's gateway answering after its reboot, then stopped", MODE_UPGRADE, kAnsweredThenStopped, true},
+        {"a restore's gateway answering after its reboot, then stopped", MODE_RESTORE, kAnsweredThenStopped, true},
         {"an upgrade never back", MODE_UPGRADE, kNoContactEnd, false},
         {"a restore never back", MODE_RESTORE, kNoContactEnd, false},
         {"an upgrade's reboot refused", MODE_UPGRADE, kRefusedEnd, false},
@@ -702,6 +729,9 @@ TEST_F(UploadPagesTest, TheEntryRecordsTheRoadsVersionOnceTheGatewayIsBack) {
                         // The verification it did already: back, its configuration log still to come.
                         Event(sheet, XFER_CODE_ERROR, 0, kIgnored, XFER_LEVEL_LOG);
                         break;
+                    case kAnsweredThenStopped:
+                        Event(sheet, XFER_CODE_BACK, 0, "", XFER_LEVEL_STEP);
+                        break;
                     case kStopped:
                         break;
                 }
@@ -717,7 +747,7 @@ TEST_F(UploadPagesTest, TheEntryRecordsTheRoadsVersionOnceTheGatewayIsBack) {
                         fl::PressKey(sheet.GetPage(index - 1)->GetDlgItem(IDC_GATEWAY_LIST), VK_ESCAPE);
                     else
                         sheet.OnButton(IDCANCEL);
-                } else if (c.ending == kStopped || c.ending == kBackThenStopped) {
+                } else if (c.ending == kStopped || c.ending == kBackThenStopped || c.ending == kAnsweredThenStopped) {
                     ASSERT_TRUE(page.IsChangingGateway());
                     dialogs_.boxAnswers.push_back(IDYES);
                     fl::RequestClose(&sheet);
@@ -838,10 +868,15 @@ TEST_F(UploadPagesTest, ARefusalStaysOnThePageAfterItsBox) {
 // day's log names the file the run was at, and when files had reached the gateway a box (and
 // the log) lists them and names the package that puts the gateway right: the upgrade's backup,
 // or the package being restored, to be restored again. Waiting for the reboot, the question
-// and the box say that every file is there. A run that is over, by an error or done, ends
-// without a question.
+// and the box say that every file is there and name the reboot row as it is shown; the box says
+// that the gateway had not come back when the wait was stopped, and that it is to be checked
+// before anything is restored. Once the gateway is back (it answered on its new connection, or
+// its verification was ignored) the question and the box say so, and that its configuration
+// report was not awaited and is to be checked, with nothing to restore; the entry has recorded
+// the road's version. A run that is over, by an error or done, ends without a question.
 TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTheGatewayHolds) {
     enum How { kCancel, kEscape, kClose };
+    enum Back { kNoBack, kBackAnswer, kBackVerification };
     const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
     const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
     const struct {
@@ -857,6 +892,7 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
         std::string package;     // named as the one that restores the gateway
         std::string asked;       // the row the question names (empty: no question)
         bool staysAfterYes = false;   // the run ended while asked: nothing left to stop
+        Back back = kNoBack;          // how the gateway showed itself back before the request
     } cases[] = {
         {"Cancel at the third file, No then Yes", MODE_UPGRADE, 2, false, kCancel, true, 0,
          "WebUI Resource File (WebUI.rc)", {"core.cfg", "device.cfg", "fwcore.cfx"}, backup_ + "/gw1.pkg",
@@ -868,6 +904,17 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
         {"Cancel during an upgrade's reboot", MODE_UPGRADE, 5, false, kCancel, false, 0,
          "Rebooting Wardhollow (RebootWHW)", {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"},
          backup_ + "/gw1.pkg", "Rebooting Wardhollow"},
+        {"Escape once an upgrade's gateway answered after its reboot", MODE_UPGRADE, 5, false, kEscape, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"},
+         backup_ + "/gw1.pkg", "Rebooting Wardhollow", false, kBackAnswer},
+        {"the close box once a restore's gateway answered after its reboot", MODE_RESTORE, 2, false, kClose, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"a.bin", "b.bin"}, restore, "Rebooting Wardhollow", false, kBackAnswer},
+        {"Cancel after an upgrade's verification was ignored", MODE_UPGRADE, 5, false, kCancel, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"},
+         backup_ + "/gw1.pkg", "Rebooting Wardhollow", false, kBackVerification},
+        {"Escape after a restore's verification was ignored", MODE_RESTORE, 2, false, kEscape, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"a.bin", "b.bin"}, restore, "Rebooting Wardhollow", false,
+         kBackVerification},
         // The answer applies to where the run is when it comes.
         {"a file done while the question is open", MODE_UPGRADE, 1, false, kCancel, false, 1,
          "Tarnwick Executable (fwcore.cfx)", {"core.cfg", "device.cfg"}, backup_ + "/gw1.pkg", "Device Configuration"},
@@ -888,6 +935,8 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
         std::vector<std::string> log = Run<CUploadRunPage>(c.mode, package, [&](WizSheet& sheet, CUploadRunPage& page) {
             for (int i = 0; i < c.done; ++i) Event(sheet, XFER_CODE_SUCCESS);
             if (c.error) Event(sheet, XFER_CODE_ERROR, 0, "Disk full");
+            if (c.back == kBackAnswer) Event(sheet, XFER_CODE_BACK, 0, "", XFER_LEVEL_STEP);
+            if (c.back == kBackVerification) Event(sheet, XFER_CODE_ERROR, 0, kIgnored, XFER_LEVEL_LOG);
             const auto request = [&] {
                 switch (c.how) {
                     case kCancel: sheet.OnButton(IDCANCEL); break;
@@ -931,12 +980,17 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
             ASSERT_GE(boxes.size(), 1u);
             const std::string question = boxes[0].text.GetString();
             const bool rebooting = c.asked == "Rebooting Wardhollow";
-            EXPECT_EQ(question, rebooting ? "Every file reached the Wardhollow, but it has not come back from its reboot "
-                                            "yet (Rebooting Wardhollow).\r\nIf you stop now, FerryLift cannot tell "
-                                            "whether it comes back and works.\r\n\r\nDo you want to stop?"
-                                          : "The Wardhollow is being changed (" + c.asked +
-                                                ").\r\nIf you stop now, it may be left with only some of the files and "
-                                                "may not work.\r\n\r\nDo you want to stop?");
+            EXPECT_EQ(question,
+                      c.back != kNoBack
+                          ? "Every file reached the Wardhollow and it came back from its reboot, but it has not "
+                            "reported its configuration yet.\r\nIf you stop now, FerryLift cannot tell how its "
+                            "configuration went.\r\n\r\nDo you want to stop?"
+                      : rebooting ? "Every file reached the Wardhollow, but it has not come back from its reboot "
+                                    "yet (Rebooting Wardhollow).\r\nIf you stop now, FerryLift cannot tell "
+                                    "whether it comes back and works.\r\n\r\nDo you want to stop?"
+                                  : "The Wardhollow is being changed (" + c.asked +
+                                        ").\r\nIf you stop now, it may be left with only some of the files and "
+                                        "may not work.\r\n\r\nDo you want to stop?");
             EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_YESNO));
             EXPECT_NE(boxes[0].type & MB_DEFBUTTON2, 0u) << "No is the default";
             if (c.reached.empty()) {
@@ -945,9 +999,13 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
             }
             ASSERT_EQ(boxes.size(), 2u);
             EXPECT_EQ(std::string(boxes[1].text.GetString()),
-                      "FerryLift was stopped by the user at " + c.stoppedAt +
-                          " before the Wardhollow was fully changed.\r\n" +
-                          GatewayHolds(rebooting ? kAll : kSome, c.reached, c.mode, c.package));
+                      rebooting ? "FerryLift was stopped by the user at " + c.asked +
+                                      ", after every file had reached the Wardhollow.\r\n" +
+                                      GatewayHolds(c.back != kNoBack ? kStoppedBack : kStoppedInWait, c.reached,
+                                                   c.mode, c.package)
+                                : "FerryLift was stopped by the user at " + c.stoppedAt +
+                                      " before the Wardhollow was fully changed.\r\n" +
+                                      GatewayHolds(kSome, c.reached, c.mode, c.package));
         });
         log.erase(log.begin(), log.begin() + long(earlier));
         const std::string stopLine = "Stopped by the user at " + c.stoppedAt + ".";
@@ -956,6 +1014,11 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                 [](const std::string& r) { return r.rfind("FerryLift was stopped by the user", 0) == 0; }),
                   told ? 1 : 0);
+        // A gateway back runs what the run put on it; one stopped in the wait may run anything.
+        if (c.asked == "Rebooting Wardhollow" && !c.staysAfterYes) {
+            EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."),
+                      c.back != kNoBack ? 1 : 0);
+        }
     }
 }
 

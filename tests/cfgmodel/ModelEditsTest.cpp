@@ -1,9 +1,11 @@
 // Edits through the model's API, then the document's own 8.x text: it loads again (the parser
-// takes it) and converts to the XML the edited document converts to. An edit whose text the
-// parser would refuse is refused with an error naming the limit or what depends on the entry,
-// and leaves the document as it was.
+// takes it) and converts to the XML the edited document converts to, which the validation host
+// reports on as on the untouched document's. An edit whose text the parser would refuse is
+// refused with an error naming the limit or what depends on the entry, and leaves the document
+// as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <functional>
 #include <regex>
@@ -19,6 +21,7 @@
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/vpn/CFWCfgPropLists.h"
 #include "tests/support/TestDocument.h"
+#include "validation/NodeEngineHost.h"
 
 namespace {
 
@@ -107,6 +110,31 @@ constexpr const char* kPppoeText =
     "END\r\n"
     "RULES\r\n"
     "  NAME in ALLOW dsl 0.0.0.0/0 core ip_dsl ALL\r\n"
+    "END\r\n";
+
+// Interface lines that name the objects they fill: a DHCP client's every name, PPPoE and PPTP
+// DNS names, PPTP NBNS names. The parser makes the objects the lines name (0.0.0.0), but for
+// the DHCP client's gateway, a network object of its own.
+constexpr const char* kFilledNamesText =
+    "NETOBJECTS\r\n"
+    "  office_net 10.0.0.0/24\r\n"
+    "  gw_wan 192.0.2.254\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  inside BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
+    "  outside BUILTIN { DRIVER \"e1000\" SLOT 4 } 203.0.113.2 203.0.113.255\r\n"
+    "  wan DHCPCLIENT { ENABLED yes IPNAME ip_w BRNAME br_w NETNAME net_w GWNAME gw_wan DNSNAME1 dns1_wan "
+    "DNSNAME2 dns2_wan } BUILTIN { DRIVER \"e1000\" SLOT 5 } 0.0.0.0 0.0.0.0\r\n"
+    "  dsl PPPOE { PHYSIFACE outside USERNAME \"u\" PASSWORD \"p\" AUTHTYPE PAP IPNAME ip_dsl DNSNAME1 dns1_dsl "
+    "DNSNAME2 dns2_dsl } ip_dsl 0.0.0.0\r\n"
+    "  vpn PPTP { REMOTEGW 198.51.100.7 USERNAME \"u\" PASSWORD \"p\" AUTHTYPE MSCHAPV2 IPNAME ip_vpn DNSNAME1 "
+    "dns1_vpn DNSNAME2 dns2_vpn NBNSNAME1 nb1_vpn NBNSNAME2 nb2_vpn } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "SERVICES\r\n"
+    "  web TCP DEST 443\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME r1 ALLOW inside office_net outside 0.0.0.0/0 web\r\n"
     "END\r\n";
 
 // Names a renamed interface may meet: interfaces, a group, a network object and a service;
@@ -269,6 +297,13 @@ std::string WithoutLineNumbers(const std::string& xml)
 {
     static const std::regex line(R"(\(line [0-9]+\))");
     return std::regex_replace(xml, line, "(line)");
+}
+
+std::string InCapitals(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::string Rename(CFWCfgItem* entry, const char* name)
@@ -444,6 +479,72 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          },
          "The name \"IKE-LIST\" is already in use by another item."},
     };
+    // The objects an interface line names and fills (the parser makes them for the line): a
+    // rename reaches the line in both outputs, or the line names an object that is gone. An
+    // object the line names only by a name it makes (AUTONAMES, AUTOGWNAME) keeps its name.
+    struct FilledObject {
+        const char* object;
+        const char* field;
+        const char* text;
+    };
+    const FilledObject filled[] = {
+        {"ip_w", "a DHCP client's IPNAME", kFilledNamesText},
+        {"br_w", "a DHCP client's BRNAME", kFilledNamesText},
+        {"net_w", "a DHCP client's NETNAME", kFilledNamesText},
+        {"gw_wan", "a DHCP client's GWNAME (a network object of the text)", kFilledNamesText},
+        {"dns1_wan", "a DHCP client's DNSNAME1", kFilledNamesText},
+        {"dns2_wan", "a DHCP client's DNSNAME2", kFilledNamesText},
+        {"dns1_dsl", "a PPPoE tunnel's DNSNAME1", kFilledNamesText},
+        {"dns2_dsl", "a PPPoE tunnel's DNSNAME2", kFilledNamesText},
+        {"dns1_vpn", "a PPTP client's DNSNAME1", kFilledNamesText},
+        {"dns2_vpn", "a PPTP client's DNSNAME2", kFilledNamesText},
+        {"nb1_vpn", "a PPTP client's NBNSNAME1", kFilledNamesText},
+        {"nb2_vpn", "a PPTP client's NBNSNAME2", kFilledNamesText},
+        {"wan_dns", "a DHCP client's DNSNAME1 beside AUTONAMES", kDhcpText},
+    };
+    std::deque<std::string> rowTexts;  // what the generated rows point to
+    auto keep = [&](std::string text) { return rowTexts.emplace_back(std::move(text)).c_str(); };
+    for (const FilledObject& row : filled) {
+        // Another name, and the same name in other letters: the parser names the object it
+        // makes as the line writes it.
+        for (const std::string& name : {std::string("renamed_") + row.object, InCapitals(row.object)}) {
+            const char* object = row.object;
+            edits.push_back({keep(std::string("the object ") + row.field + " names renamed to " + name), row.text,
+                             [object, name](CFWCfg& doc) {
+                                 EXPECT_EQ(name, Rename(EntryIn(doc, "NETOBJECTS", object), name.c_str()));
+                             },
+                             ""});
+        }
+    }
+    // An interface's rename renames the objects its AUTONAMES make, and a name of the line that
+    // names one of them follows.
+    std::string autoNamedDnsText = kDhcpText;
+    autoNamedDnsText.replace(autoNamedDnsText.find("DNSNAME1 wan_dns"), 16, "DNSNAME1 wan_dns DNSNAME2 br_wan");
+    edits.push_back({"an interface whose DHCP client's DNSNAME2 names an object its AUTONAMES make renamed",
+                     keep(autoNamedDnsText),
+                     [](CFWCfg& doc) { EXPECT_EQ("outside", Rename(EntryIn(doc, "IFACES", "wan"), "outside")); }, ""});
+    struct DerivedObject {
+        const char* object;
+        const char* text;
+        const char* iface;
+        const char* keyword;
+    };
+    const DerivedObject derived[] = {
+        {"ip_wan", kDhcpText, "wan", "AUTONAMES"},   {"br_wan", kDhcpText, "wan", "AUTONAMES"},
+        {"wannet", kDhcpText, "wan", "AUTONAMES"},   {"gw-world", kDhcpText, "wan", "AUTOGWNAME"},
+        {"ip_dsl", kPppoeText, "dsl", "AUTONAMES"},
+    };
+    for (const DerivedObject& row : derived) {
+        // Its own name in other letters is not the name the line makes either.
+        for (const std::string& name : {std::string("other_name"), InCapitals(row.object)}) {
+            const std::string object = row.object;
+            edits.push_back({keep("the object " + object + " that " + row.keyword + " names renamed to " + name),
+                             row.text,
+                             [object, name](CFWCfg& doc) { Rename(EntryIn(doc, "NETOBJECTS", object.c_str()), name.c_str()); },
+                             keep(std::string("Interface ") + row.iface + " names " + object + " by " + row.keyword +
+                                  ": its 8.x text cannot name it " + name + ".")});
+        }
+    }
     // Network objects, services and log receivers take the names the parser reads for them:
     // each shape the 8.x text cannot hold is refused, with the interfaces' texts.
     struct SharedKind {
@@ -461,8 +562,6 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
         // NAME comes first on the line.
         {"LOGHOSTS", "alarm1", "receiver", "FWLOG1", false, "end"},
     };
-    std::deque<std::string> rowTexts;  // what the generated rows point to
-    auto keep = [&](std::string text) { return rowTexts.emplace_back(std::move(text)).c_str(); };
     const std::string name4000 = "n" + std::string(3999, 'm');
     for (const SharedKind& kind : kinds) {
         const std::string badChars = " contains invalid characters.";
@@ -519,10 +618,7 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
         }
         // Accepted: the longest name, its own name in another case, a dotted name, and a
         // reserved word the parser reads as a name where the text writes it (with a warning).
-        std::string ownInCase = kind.entry;
-        for (char& c : ownInCase)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::string accepted[] = {name31, ownInCase, "my.name", kind.warnedWord};
+        const std::string accepted[] = {name31, InCapitals(kind.entry), "my.name", kind.warnedWord};
         for (const std::string& name : accepted) {
             const char* section = kind.section;
             const char* entry = kind.entry;
@@ -567,20 +663,27 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
         ASSERT_EQ(1, again->Write(xmlAgain, 0x102, 4, kDate, nullptr));
         EXPECT_EQ(0u, FirstDifferingLine(WithoutLineNumbers(xml.Str()), WithoutLineNumbers(xmlAgain.Str())))
             << "the XML differs";
+        // The document as it was before the edit, written with the messages as empty.
+        DropCfgMessages();
+        auto untouched = fltest::LoadDocument(row.text, {.capabilities = 0x11});
+        DropCfgMessages();
+        CString xmlBefore;
+        ASSERT_EQ(1, untouched->Write(xmlBefore, 0x102, 4, kDate, nullptr));
         if (*row.refusal) {
-            // The document as it was before the refusal, written with the messages as empty.
-            DropCfgMessages();
-            auto untouched = fltest::LoadDocument(row.text, {.capabilities = 0x11});
-            DropCfgMessages();
-            CString xmlBefore;
-            ASSERT_EQ(1, untouched->Write(xmlBefore, 0x102, 4, kDate, nullptr));
             EXPECT_EQ(0u, FirstDifferingLine(xmlBefore.Str(), xml.Str())) << "a refused edit changed the XML";
         }
+        // An edit disables nothing in 9.x: a reference the edit left behind would.
+        ASSERT_TRUE(ValidateConvertedConfig(xmlBefore.Str().c_str(), false, false));
+        const std::string reportBefore = GetValidationLog();
+        ASSERT_TRUE(ValidateConvertedConfig(xml.Str().c_str(), false, false));
+        EXPECT_EQ(reportBefore, GetValidationLog());
     };
+    ASSERT_TRUE(InitNodeEngine());
     for (const Edit& row : edits) {
         SCOPED_TRACE(row.what);
         check(row);
     }
+    EXPECT_EQ(0, ExitNodeEngine());
 }
 
 // The XML pass writes a dotted tunnel name dot-free and gives it back: a pattern's set keeps

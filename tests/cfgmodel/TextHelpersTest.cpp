@@ -7,6 +7,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -593,6 +594,22 @@ TEST(ConversionMessages, MisorderedEndsAreToldAndLeaveNothingHeldOrStale)
              second.reset();
          },
          {"CfgConversion::Scope"}},
+        {"a thread ended with Scopes open, which are deleted on another thread afterwards",
+         [&](CfgConversion& conversion, CfgConversion& other) {
+             RecordingSink sink;
+             std::unique_ptr<Scope> left[2];
+             std::thread([&] {
+                 left[0] = std::make_unique<Scope>(conversion, &sink);
+                 left[1] = std::make_unique<Scope>(other);
+             }).join();
+             EXPECT_EQ((std::vector<std::string>{"CfgConversion::Scope", "CfgConversion::Scope"}), refused.Seen())
+                 << "told when the thread ends";
+             EXPECT_EQ(nullptr, conversion.GetSink());
+             // They ended with their thread: their deletion here tells nothing more.
+             left[0].reset();
+             left[1].reset();
+         },
+         {"CfgConversion::Scope", "CfgConversion::Scope"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -607,6 +624,36 @@ TEST(ConversionMessages, MisorderedEndsAreToldAndLeaveNothingHeldOrStale)
         EXPECT_EQ(std::vector<std::string>{}, refused.Seen());
         EXPECT_EQ(before, CfgConversion::Installed());
     }
+}
+
+// A Scope deleted on another thread than the one it was opened on cannot be taken off its
+// thread's stack from there: that is told and the program ends, whether or not the deleting
+// thread has a Scope of its own open. The child of a "threadsafe" death test runs this test
+// again without the listeners, so it has no conversion installed but the ones made here.
+TEST(ConversionMessagesDeathTest, AScopeEndedOnAnotherThreadIsToldAndEndsTheProgram)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CfgConversionMisuseHandler toStandardError = [](const char* what, const char*) {
+        std::fprintf(stderr, "told: %s\n", what);
+    };
+    for (const bool deleterHasOne : {false, true}) {
+        SCOPED_TRACE(deleterHasOne ? "the deleting thread has a Scope open" : "the deleting thread has none");
+        EXPECT_DEATH(
+            {
+                CfgConversion_SetMisuseHandler(toStandardError);
+                CfgConversion conversion;
+                CfgConversion other;
+                auto mine = std::make_unique<CfgConversion::Scope>(conversion);
+                std::thread([&] {
+                    std::unique_ptr<CfgConversion::Scope> own;
+                    if (deleterHasOne) own = std::make_unique<CfgConversion::Scope>(other);
+                    mine.reset();
+                }).join();
+            },
+            "told: CfgConversion::Scope");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Several threads open Scopes on the heap over their own conversions and one they share, and end

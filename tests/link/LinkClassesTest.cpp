@@ -26,7 +26,11 @@ public:
         CGatewayLink::OnClosed();
     }
     void OnReconnected() override { log_.lines.push_back("link reconnected"); }
-    void OnRetrying() override { log_.lines.push_back("link retrying"); }
+    void OnRetrying() override {
+        log_.lines.push_back("link retrying");
+        if (retrying) retrying();
+    }
+    std::function<void()> retrying;
 
 private:
     Log& log_;
@@ -49,7 +53,11 @@ public:
         zeroAfter = bytes[length] == 0;
     }
     void OnReopened() override { log_.lines.push_back("chan reopened"); }
-    void OnRetrying() override { log_.lines.push_back("chan retrying"); }
+    void OnRetrying() override {
+        log_.lines.push_back("chan retrying");
+        if (retrying) retrying();
+    }
+    std::function<void()> retrying;
     void OnTimer(SessionTimer* t) override { fired.push_back(t); }
     const uint8_t* lastData = nullptr;
     bool zeroAfter = false;
@@ -179,20 +187,31 @@ TEST_F(LinkClassesTest, RetryNowAppliesToALossThatIsStillQueued) {
 // A link waiting between two attempts has no connection, only the timer that starts the
 // next. Its user switching reconnection off, or closing it, in that wait ends it there:
 // before, the timer still started the attempt (and the cycle's others after it). New settings
-// given in that wait are the reconnection's from then on: before, they switched it off, and the
-// first attempt that failed gave up.
+// are the reconnection's from the loss on, whoever gives them: SetRetry or RetryNow in the wait,
+// SetRetry from the link's or a channel's OnRetrying at the first loss. An allowance of N is N
+// attempts, the one the wait leads to being the first. Before, SetRetry in the wait or from the
+// link's OnRetrying switched the reconnection off (the first attempt that failed gave up),
+// RetryNow in the wait answered 0 and changed nothing, and four attempts given in the wait made five.
 TEST_F(LinkClassesTest, APauseDelaysEachAttemptUnlessRetryGoesOffOrTheLinkClosesMeanwhile) {
-    enum class During { Nothing, RetryOff, Close, NewAllowance };
+    enum class During { Nothing, RetryOff, Close, NewAllowance, RetryNow, LinkRetrying, ChanRetrying };
     const struct {
         const char* what;
         During during;
         size_t closedTold;
-        int refused;   // attempts the gateway refuses after the drop
-    } cases[] = {{"the attempt starts when the pause ends", During::Nothing, 0, 0},
-                 {"reconnection switched off: the link gives up when the pause ends", During::RetryOff, 1, 0},
-                 {"closed: ended at once, without a word", During::Close, 0, 0},
+        int refused;     // attempts the gateway refuses after the drop
+        int allowance;   // attempts the new settings give (each after a pause of 5 s)
+    } cases[] = {{"the attempt starts when the pause ends", During::Nothing, 0, 0, 0},
+                 {"reconnection switched off: the link gives up when the pause ends", During::RetryOff, 1, 0, 0},
+                 {"closed: ended at once, without a word", During::Close, 0, 0, 0},
                  // Three refusals: more than the first allowance had left (two of three).
-                 {"four attempts and pauses of 5 s given: the fourth gets through", During::NewAllowance, 0, 3}};
+                 {"four attempts and pauses of 5 s given: the fourth gets through", During::NewAllowance, 0, 3, 4},
+                 {"four attempts given in the pause are four: the fourth refusal ends them", During::NewAllowance, 1, 4, 4},
+                 {"RetryNow in the pause with four attempts and pauses of 5 s: the fourth gets through",
+                  During::RetryNow, 0, 3, 4},
+                 {"three attempts and pauses of 5 s given by the link's OnRetrying at the first loss: the third gets in",
+                  During::LinkRetrying, 0, 2, 3},
+                 {"three attempts and pauses of 5 s given by a channel's OnRetrying at the first loss: the third gets in",
+                  During::ChanRetrying, 0, 2, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gwsim::Config cfg = ChannelGateway();
@@ -204,14 +223,26 @@ TEST_F(LinkClassesTest, APauseDelaysEachAttemptUnlessRetryGoesOffOrTheLinkCloses
         TestLink link(log);
         link.pause = 7;
         TestChan chan(log);
+        const auto atFirstLoss = [&](const char* line) {
+            return [&, line] {
+                if (log.Count(line) == 1) link.SetRetry(true, c.allowance, 0, 5);
+            };
+        };
+        if (c.during == During::LinkRetrying) link.retrying = atFirstLoss("link retrying");
+        if (c.during == During::ChanRetrying) chan.retrying = atFirstLoss("chan retrying");
         ASSERT_TRUE(OpenBoth(link, chan, log, sim.Port()));
         ASSERT_EQ(chan.SendText("DROP"), 1);
         ASSERT_TRUE(PumpUntil([&] { return log.Count("link retrying") == 1; }));
         EXPECT_TRUE(link.IsClosed());   // no connection during the pause
         if (c.during == During::Close) link.Close();
         if (c.during == During::RetryOff) link.SetRetry(false, 0, 0, 0);
-        if (c.during == During::NewAllowance) link.SetRetry(true, 4, 0, 5);
-        Elapse(6999);
+        if (c.during == During::NewAllowance) link.SetRetry(true, c.allowance, 0, 5);
+        if (c.during == During::RetryNow) {
+            EXPECT_EQ(link.RetryNow(c.allowance, 0, 5), 1);
+        }
+        // Settings given at the loss set the first pause too; given in it, they set the next.
+        const uint32_t firstPause = c.during == During::LinkRetrying || c.during == During::ChanRetrying ? 5 : 7;
+        Elapse(firstPause * 1000 - 1);
         EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
         Elapse(1);
         if (c.during == During::Nothing) {
@@ -219,26 +250,29 @@ TEST_F(LinkClassesTest, APauseDelaysEachAttemptUnlessRetryGoesOffOrTheLinkCloses
             EXPECT_EQ(sim.Count(EventKind::Connected), 2u);
             continue;
         }
-        if (c.during == During::NewAllowance) {
+        if (c.allowance) {
             for (int refused = 1; refused <= c.refused; ++refused) {
                 ASSERT_TRUE(PumpUntil([&] { return log.Count("link retrying") == size_t(refused + 1) || log.Count("link closed"); }))
                     << refused;
-                ASSERT_EQ(log.Count("link closed"), 0u) << "given up after refusal " << refused;
                 EXPECT_EQ(sim.Count(EventKind::Down), size_t(refused));
+                if (refused == c.allowance) break;
+                ASSERT_EQ(log.Count("link closed"), 0u) << "given up after refusal " << refused;
                 Elapse(4999);
                 EXPECT_EQ(sim.Count(EventKind::Connected), size_t(refused + 1));
                 Elapse(1);
             }
-            ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1 || log.Count("link closed"); }));
-            EXPECT_EQ(log.Count("link reconnected"), 1u);
-            EXPECT_EQ(sim.Count(EventKind::Connected), 5u);
-            EXPECT_TRUE(link.IsRetryActive());
-            EXPECT_EQ(link.GetMaxAttempts(), 4);
-            EXPECT_EQ(link.GetPause(), 5u);
-            continue;
+            if (c.refused < c.allowance) {
+                ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1 || log.Count("link closed"); }));
+                EXPECT_EQ(log.Count("link reconnected"), 1u);
+                EXPECT_EQ(sim.Count(EventKind::Connected), size_t(c.refused + 2));
+                EXPECT_TRUE(link.IsRetryActive());
+                EXPECT_EQ(link.GetMaxAttempts(), c.allowance);
+                EXPECT_EQ(link.GetPause(), 5u);
+                continue;
+            }
         }
         Elapse(30000);
-        EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
+        EXPECT_EQ(sim.Count(EventKind::Connected), size_t(1 + c.allowance));
         EXPECT_EQ(log.Count("link closed"), c.closedTold);
         EXPECT_EQ(log.Count("link reconnected"), 0u);
         EXPECT_FALSE(link.IsReconnecting());
