@@ -35,6 +35,10 @@ enum : int { kTimerRestartAnswer = 1, kTimerRestartProgress = 2, kTimerReconnect
 
 // The attempt time limit of a link that has none of its own.
 enum : uint32_t { kDefaultAttemptSeconds = 20 };
+// How long past the link's attempt limit a gateway may take to answer a command, and, for
+// the verdict on an upload, one second more per this many bytes of the file (the gateway
+// writes it out before it answers).
+enum : uint32_t { kAnswerSeconds = 60, kVerdictBytesPerSecond = 512 * 1024 };
 
 // Replies of the key exchange may carry key material even when they are malformed: they
 // are named, never quoted.
@@ -68,6 +72,10 @@ CString Quoted(const char* reason, unsigned flags = 0) { return CString("\"") + 
 
 const char kParseError[] = "Unable to parse the reply from the Wardhollow.";
 const char kNoContact[] = "FerryLift was unable to contact the Wardhollow.";
+const char kLinkLost[] = "Connection to Wardhollow lost.";
+// The gateway answered on its new connection after the restart, then its configuration report
+// never came (its link lost, or no answer in time).
+const char kBackWithoutReport[] = "The Wardhollow came back but did not report its configuration.";
 
 }  // namespace
 
@@ -283,6 +291,7 @@ int CMgmtSession::ArmFileListUpload(bool sendNow) {
     if (sendNow) {
         SetPhase(kPhaseSent);
         Send(m_commandText);
+        StartDataWatch();
     }
     return 1;
 }
@@ -329,13 +338,37 @@ void CMgmtSession::StartRestartWait() {
 }
 
 void CMgmtSession::StartDataWatch() {
+    m_watchPhase = GetPhase();
     m_watchBytes = m_bytesDone;
     m_watchTick = GetTickCount64();
     if (!FindTimer(kTimerDataWatch)) AddTimer(kTimerDataWatch, 1, false);
 }
 
+uint32_t CMgmtSession::DataWatchSeconds() const {
+    CGatewayLink* link = GetGatewayLink();
+    const uint32_t attempt = link && link->GetTimeLimit() ? link->GetTimeLimit() : kDefaultAttemptSeconds;
+    switch (m_watchPhase) {
+        case kPhaseData:
+            return attempt;
+        case kPhaseVerdict:
+            return attempt + kAnswerSeconds + m_expected / kVerdictBytesPerSecond;
+        case kPhaseCfgInfo:
+        case kPhaseCfgLog:
+            // As long as the reconnect watch gave the whole wait from the reboot on: a
+            // gateway that came back is cut off no earlier than before.
+            return m_expected / 1300 + 175;
+        default:
+            return attempt + kAnswerSeconds;
+    }
+}
+
+bool CMgmtSession::IsBackAwaitingReport() const {
+    return m_command != cmdChangeKeys && (GetPhase() == kPhaseCfgInfo || GetPhase() == kPhaseCfgLog);
+}
+
 void CMgmtSession::OnDataWatch() {
-    if (GetPhase() != kPhaseData) {
+    // The wait it was started for is over (answered, or the command moved on).
+    if (GetPhase() != m_watchPhase) {
         KillTimer(kTimerDataWatch);
         return;
     }
@@ -345,12 +378,11 @@ void CMgmtSession::OnDataWatch() {
         m_watchTick = now;
         return;
     }
-    CGatewayLink* link = GetGatewayLink();
-    const uint32_t limit = link && link->GetTimeLimit() ? link->GetTimeLimit() : kDefaultAttemptSeconds;
-    if (now - m_watchTick < uint64_t(limit) * 1000) return;
-    // Nothing moved for as long as the link gives one attempt: the gateway is gone or hangs.
+    if (now - m_watchTick < uint64_t(DataWatchSeconds()) * 1000) return;
+    // Nothing moved, or no answer came, in time: the gateway is gone or hangs.
+    const bool back = IsBackAwaitingReport();
     Reset();
-    Error(kNoContact, XFER_ERROR_NO_CONTACT);
+    Error(back ? kBackWithoutReport : kNoContact, XFER_ERROR_NO_CONTACT);
 }
 
 void CMgmtSession::StartReconnectWatch() {
@@ -376,6 +408,7 @@ void CMgmtSession::OnConnected() {
         text[139] = '\0';
         Sleep(10);
         SendText(text, 140, 1);
+        StartDataWatch();
         Secret_Wipe(random, sizeof random);
         Secret_Wipe(text, sizeof text);
         Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Connection to Wardhollow opened.");
@@ -410,6 +443,8 @@ void CMgmtSession::OnConnected() {
         }
     }
     Send(m_commandText);
+    // Restart commands wait on their own timers.
+    if (GetPhase() == kPhaseSent) StartDataWatch();
 }
 
 void CMgmtSession::OnReply(const char* text, uint32_t length) {
@@ -561,6 +596,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 m_command = cmdCoreData;
                 m_commandText = m_savedCommandText;
                 Send(m_commandText);
+                StartDataWatch();
                 return;
             }
             if (text[0] == '+') {
@@ -647,14 +683,24 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
             }
             return;
         case kPhaseReconnect: {
+            const bool answered = text[0] == '+' || text[0] == '-';
+            if (answered) {
+                // The gateway answers on its new connection: it is back, and the reconnect
+                // watch is over. The page hears it before anything the answer brings.
+                KillTimer(kTimerReconnect);
+                const std::weak_ptr<char> alive = m_alive;
+                Report(XFER_CODE_BACK, XFER_LEVEL_STEP, 0, nullptr);
+                if (alive.expired()) return;
+            }
             m_logText.Empty();
             uint32_t now = LinkAddress();
             if (now != m_firstAddress && now != 0) {
                 if (CXferEntry* entry = Entry()) entry->SetIPAddress(now);
                 Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "The new management IP address has been saved.");
             }
-            if (text[0] == '+' || text[0] == '-') {
+            if (answered) {
                 SetPhase(kPhaseCfgInfo);
+                StartDataWatch();
                 Send("NEWCFGINFO");
                 if (text[0] == '-') {
                     if (m_command == cmdUploadConfig) {
@@ -679,6 +725,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Waiting for answer from Wardhollow.");
                 Send("CFGLOG");
                 SetPhase(kPhaseCfgLog);
+                StartDataWatch();
                 return;
             }
             Report(XFER_CODE_WARNING, XFER_LEVEL_FINAL, 0, "Unable to receive information from the Wardhollow.");
@@ -743,9 +790,10 @@ void CMgmtSession::SendData(uint32_t size) {
         if (!CChannel::Send(m_message.data(), int32_t(data + 1), 0)) break;
         m_bytesDone += data;
         if (m_bytesDone >= m_expected) {
-            KillTimer(kTimerDataWatch);
-            Report(XFER_CODE_UPLOADING, XFER_LEVEL_LOG, 0, nullptr);
+            // The verdict is waited for from the last byte on.
             SetPhase(kPhaseVerdict);
+            StartDataWatch();
+            Report(XFER_CODE_UPLOADING, XFER_LEVEL_LOG, 0, nullptr);
             return;
         }
     }
@@ -803,6 +851,7 @@ void CMgmtSession::OnLinkChanged() {
             }
             SetPhase(kPhaseReconnect);
             Send("NEWKEYSOK");
+            StartDataWatch();
             Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Rekey reconnected with new Wardhollow keys.");
         }
         return;
@@ -812,8 +861,9 @@ void CMgmtSession::OnLinkChanged() {
     } else if (GetPhase() == kPhaseRestart) {
         OnReply("+", 1);
     } else {
+        const bool back = IsBackAwaitingReport();
         Reset();
-        Error("Connection to Wardhollow lost.");
+        Error(back ? kBackWithoutReport : kLinkLost, XFER_ERROR_NO_CONTACT);
     }
 }
 
@@ -835,7 +885,7 @@ void CMgmtSession::OnRetrying() {
 void CMgmtSession::OnLinkClosed() {
     if (m_command == cmdChangeKeys) {
         KillAllTimers();
-        Error("Connection to Wardhollow lost.", XFER_ERROR_NO_CONTACT);
+        Error(kLinkLost, XFER_ERROR_NO_CONTACT);
         return;
     }
     // An upload cut off while its data went out ends like any other lost command: left
@@ -855,7 +905,7 @@ void CMgmtSession::OnLinkClosed() {
         return;
     }
     KillAllTimers();
-    Error(kNoContact, XFER_ERROR_NO_CONTACT);
+    Error(IsBackAwaitingReport() ? kBackWithoutReport : kNoContact, XFER_ERROR_NO_CONTACT);
 }
 
 void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {

@@ -32,6 +32,8 @@ enum : int {
     XFER_CODE_UPLOADING = 12,
     XFER_CODE_DOWNLOADING = 13,
     XFER_CODE_REBOOTING = 15,
+    // The gateway answered on its new connection after the restart or reboot (once per
+    // command, at level 1, before any other report that answer causes).
     XFER_CODE_BACK = 16,
 };
 enum : int {
@@ -44,7 +46,8 @@ enum : int {
 // The value of a session's final error report: why the operation ended.
 enum : int {
     XFER_ERROR_OTHER = 0,
-    XFER_ERROR_NO_CONTACT = 1,   // the reboot wait ran out, the link gave up, or the data stood still
+    XFER_ERROR_NO_CONTACT = 1,   // the reboot wait ran out, the link gave up or was lost, the data
+                                 // stood still, or an answer did not come
     XFER_ERROR_REFUSED = 2,      // the gateway answered a command with "-"
 };
 
@@ -150,9 +153,15 @@ private:
     void StartRestartWait();
     void StartReconnectWatch();
     int ArmCoreCheck(uint32_t minLoaderVersion);
-    // A data phase in which nothing moves for the link's attempt time limit ends the command.
+    // One watch over every wait no other timer bounds: a data phase in which nothing moves
+    // for the link's attempt time limit, or an answer that does not come in time, ends the
+    // command. Started for the phase that stands; it ends by itself once the phase moves on.
     void StartDataWatch();
+    uint32_t DataWatchSeconds() const;
     void OnDataWatch();
+    // Whether the gateway has answered on its new connection after the restart and its
+    // configuration report is still to come.
+    bool IsBackAwaitingReport() const;
     CXferEntry* Entry() const;
     uint32_t LinkAddress() const;
     time_t Now() const;
@@ -172,6 +181,7 @@ private:
     uint32_t m_capacity = 0;
     uint32_t m_bytesDone = 0;
     int m_lastPercent = 0;        // of the last download progress report
+    int m_watchPhase = 0;         // the phase whose wait the data watch bounds
     uint32_t m_watchBytes = 0;    // bytes done when the data watch last saw them move
     uint64_t m_watchTick = 0;     // and when
     uint32_t m_minLoader = 0;

@@ -94,6 +94,11 @@ void AbortiveClose(int fd) {
     close(fd);
 }
 
+// Whether a command's first word (up to a blank or its end) is `word`, case ignored.
+bool CommandWordIs(const std::string& text, const std::string& word) {
+    return strcasecmp(text.substr(0, text.find(' ')).c_str(), word.c_str()) == 0;
+}
+
 }  // namespace
 
 Simulator::Simulator(Config config) : config_(std::move(config)), snapshot_(std::make_shared<const Config>(config_)) {}
@@ -342,6 +347,8 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
         GatewaySend(c, 0, ChannelMessage(2, 0, id), RecordFault::None);
     } else if (kind == 0 && cfg.commands) {
         CommandInput(c, cfg, id, text);
+        if (c.fd >= 0 && !cfg.dropAfterCommand.empty() && CommandWordIs(text, cfg.dropAfterCommand))
+            Drop(c, cfg, true);   // after its answer
         return;
     } else if (kind == 0) {
         if (text.rfind("ECHO ", 0) == 0) {
@@ -349,29 +356,27 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
         } else if (text == "CLOSE") {
             GatewaySend(c, 0, ChannelMessage(3, 0, id), RecordFault::None);
         } else if (text == "DROP") {
-            {
-                std::lock_guard<std::mutex> g(lock_);
-                downLeft_ = cfg.downAttempts;
-            }
-            if (cfg.dropReset) {
-                ResetConnection(c);
-            } else {
-                c.finishAfterOut = true;
-            }
+            Drop(c, cfg, false);
             return;
         }
     }
     if (cfg.dropAfterMessages && channelMessages_ >= cfg.dropAfterMessages) {
         channelMessages_ = 0;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            downLeft_ = cfg.downAttempts;
-        }
-        if (cfg.dropReset)
-            ResetConnection(c);
-        else
-            c.finishAfterOut = true;
+        Drop(c, cfg, false);
     }
+}
+
+void Simulator::Drop(Conn& c, const Config& cfg, bool afterOut) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        downLeft_ = cfg.downAttempts;
+    }
+    if (!cfg.dropReset)
+        c.finishAfterOut = true;
+    else if (afterOut)
+        c.resetAfterOut = true;
+    else
+        ResetConnection(c);
 }
 
 std::pair<std::string, std::string> Simulator::NewKeys() const {
@@ -458,6 +463,8 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             return;
         }
     }
+    for (const std::string& word : cfg.silentTo)
+        if (CommandWordIs(text, word)) return;
     if (text.rfind("DOWNLOAD ", 0) == 0) {
         auto it = cfg.files.find(text.substr(9));
         if (it == cfg.files.end()) {

@@ -82,10 +82,11 @@ struct Config {
     // Channels over the records (instead of echoing raw payloads).
     bool channels = false;
     uint8_t dataFlags = 0;                       // flags byte of the data messages it sends
-    // Drop mode: after this many channel messages (or a "DROP" command), finish (or reset)
-    // the connection; then the next downAttempts connections (-1: until ReleaseDown) are
-    // reset at once or left silent.
+    // Drop mode: after this many channel messages (or a "DROP" command, or the answer to the
+    // command dropAfterCommand names), finish (or reset) the connection; then the next
+    // downAttempts connections (-1: until ReleaseDown) are reset at once or left silent.
     size_t dropAfterMessages = 0;
+    std::string dropAfterCommand{};   // a command word ("BIDIROK"), case ignored; empty: none
     bool dropReset = false;
     bool downSilent = true;
     int downAttempts = 0;
@@ -107,6 +108,9 @@ struct Config {
     std::string bidirReply = "+";
     std::string newCfgInfoReply = "+";
     std::string cfgLogReply = "++str Configuration loaded.";
+    // Command words ("UPLOAD", "GETOSVER", "CFGLOG", ...; case ignored) that are read and
+    // journaled and never answered, nor acted on: a gateway that hangs on them.
+    std::set<std::string> silentTo{};
     // After "CHANGEKEYS": which keys the handshake accepts.
     enum class KeyPolicy { NewOnly, Both, OldAfterFailures } keyPolicy = KeyPolicy::NewOnly;
     int oldAfterFailures = 3;
@@ -250,6 +254,8 @@ private:
     void GatewaySend(Conn& c, uint16_t type, const std::string& payload, RecordFault fault);
     void ChannelInput(Conn& c, const Config& cfg, const std::string& payload);
     void Fail(Conn& c, const std::string& why);
+    // Drop mode's drop of one connection; afterOut: once what is queued has gone.
+    void Drop(Conn& c, const Config& cfg, bool afterOut);
     void RecordEvent(Event e);
     std::function<void(const Event&)> observer_;
 

@@ -1,6 +1,7 @@
 // gwsim: the gateway simulator as a program, for tests inside a network namespace and
 // for trying the wizard by hand. Prints "port N" once listening; runs until standard
 // input ends, it gets SIGINT or SIGTERM, or it vanishes (--vanish-after-bytes).
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -156,6 +157,7 @@ int Usage() {
                  "             [--upload-dir DIR] [--journal FILE] [--after-restart-version V]\n"
                  "             [--after-restart-modules M] [--down-attempts N] [--down-reset]\n"
                  "             [--refuse-upload-after N] [--refuse-download NAME]...\n"
+                 "             [--silent-to WORD[,WORD...]]... [--drop-after-command WORD]\n"
                  "             [--vanish-after-bytes N[:upload|:download]]\n"
                  "             [--stall-after-bytes N[:upload|:download]]\n");
     return 2;
@@ -300,6 +302,19 @@ int main(int argc, char** argv) {
             cfg.refuseUploadAfter = size_t(n);
         } else if (a == "--refuse-download") {
             cfg.refuseDownloads.insert(value());
+        } else if (a == "--silent-to") {
+            // Repeatable, and a comma-separated list of command words.
+            const std::string words = value();
+            for (size_t at = 0; at <= words.size();) {
+                const size_t comma = std::min(words.find(',', at), words.size());
+                const std::string word = words.substr(at, comma - at);
+                if (word.empty() || word.find(' ') != std::string::npos) return Usage();
+                cfg.silentTo.insert(word);
+                at = comma + 1;
+            }
+        } else if (a == "--drop-after-command") {
+            cfg.dropAfterCommand = value();
+            if (cfg.dropAfterCommand.empty() || cfg.dropAfterCommand.find(' ') != std::string::npos) return Usage();
         } else if (a == "--vanish-after-bytes") {
             if (!ParseFault(value(), &cfg.vanishAfterBytes, &cfg.vanishDirection)) return Usage();
         } else if (a == "--stall-after-bytes") {

@@ -41,6 +41,12 @@ public:
             if (r.code == code && r.level == level && r.text == text) return true;
         return false;
     }
+    // The reports of a code; each "back" report must be a bare step.
+    size_t Count(int code) const {
+        size_t n = 0;
+        for (auto& r : reports) n += r.code == code;
+        return n;
+    }
     const ReportLine* Final() const {
         for (auto& r : reports)
             if (r.level == XFER_LEVEL_FINAL) return &r;
@@ -152,6 +158,44 @@ protected:
         ASSERT_EQ(session.Open(), 1);
     }
     bool WaitFinal() { return PumpUntil([&] { return stream.Final() != nullptr; }); }
+    // A session on a link that is never opened, armed with a 130,000-byte configuration upload
+    // (the reconnect watch's limit is then (100 + 175) / 8 = 34 expiries).
+    void ArmOfflineUpload(CGatewayLink& link, CMgmtSession& session) {
+        session.SetOwner(&stream);
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        const std::vector<uint8_t> data(130000, 1);
+        session.ArmUpload("FIREWALL_CFG", data.data(), uint32_t(data.size()));
+    }
+    // Moves only the injected clock, a second at a time, until the final report or `seconds`;
+    // the seconds it moved.
+    int SecondsToFinal(int seconds) {
+        int second = 0;
+        while (second < seconds && !stream.Final()) {
+            clock.Advance(1000);
+            Timer_Pump();
+            ++second;
+            fltest::PumpUntil([&] { return stream.Final() != nullptr; }, std::chrono::milliseconds(10));
+        }
+        return second;
+    }
+    // The gateway reads a command whose text begins with `command` and then answers nothing:
+    // from there only the injected clock moves, and the final report comes once `limit`
+    // seconds have passed, not before (nor more than 2 s after).
+    ::testing::AssertionResult EndsAfterSilence(const gwsim::Simulator& sim, const std::string& command, int limit) {
+        const auto read = [&] {
+            for (const auto& e : sim.EventsOf(EventKind::Command))
+                if (e.data.rfind(command, 0) == 0) return true;
+            return false;
+        };
+        if (!PumpUntil([&] { return read() || stream.Final(); }) || !read())
+            return ::testing::AssertionFailure() << "\"" << command << "\" was never sent";
+        if (stream.Final()) return ::testing::AssertionFailure() << "ended at once: " << stream.Final()->text;
+        const int second = SecondsToFinal(limit + 2);
+        if (!stream.Final()) return ::testing::AssertionFailure() << "no final report after " << second << " s";
+        if (second < limit) return ::testing::AssertionFailure() << "ended after " << second << " s, before " << limit;
+        return ::testing::AssertionSuccess();
+    }
     // A three-byte configuration upload after which the gateway reboots.
     static void ArmRebootUpload(CMgmtSession& session) {
         session.m_restartAfterUpload = true;
@@ -322,11 +366,16 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         bool vanish;   // else stall
         Dir direction;
         size_t size, after;
+        uint32_t seconds;   // how long a stall is waited on
+        size_t handed;      // bytes the session hands on before the stall stands (0: not waited for)
     } cases[] = {
-        {"gateway gone during the upload's data", true, Dir::Upload, 4u << 20, 256 * 1024},
-        {"upload no longer read", false, Dir::Upload, 32u << 20, 256 * 1024},
-        {"gateway gone during the download", true, Dir::Download, 1u << 20, 300000},
-        {"download stalled after its header", false, Dir::Download, 1u << 20, 300000},
+        {"gateway gone during the upload's data", true, Dir::Upload, 4u << 20, 256 * 1024, limit, 0},
+        {"upload no longer read", false, Dir::Upload, 32u << 20, 256 * 1024, limit, 0},
+        {"gateway gone during the download", true, Dir::Download, 1u << 20, 300000, limit, 0},
+        {"download stalled after its header", false, Dir::Download, 1u << 20, 300000, limit, 300000},
+        // A file smaller than the buffers on the way leaves the session whole: what stands
+        // still is the verdict, waited for the attempt limit, a minute and a second per 512 KB.
+        {"no verdict on a file that went out whole", false, Dir::Upload, 16384, 8000, limit + 60, 16384},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,14 +407,15 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         if (!c.vanish) {
             ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
         }
-        // A downloaded stall: what was sent before it arrives first.
-        if (!upload && !c.vanish) {
-            ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() == c.after; }));
+        // What goes out before the stall arrives first.
+        if (c.handed) {
+            ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() == c.handed || stream.Final(); }));
+            ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
         }
         // Then only the injected clock moves: the final report must come within the bound.
         int second = 0, lastMove = 0;
         uint32_t done = session.GetBytesDone();
-        const int bound = c.vanish ? int(3 * limit) + 2 : int(limit) + 2;
+        const int bound = c.vanish ? int(3 * limit) + 2 : int(c.seconds) + 2;
         for (; second - lastMove <= bound && !stream.Final(); ++second) {
             fltest::PumpUntil([&] { return stream.Final() != nullptr; }, std::chrono::milliseconds(20));
             if (session.GetBytesDone() != done) {
@@ -379,11 +429,14 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         ASSERT_NE(stream.Final(), nullptr) << "no final report after " << second << " s";
         EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
         EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
-        // A stall is waited on for the attempt limit, not less.
+        EXPECT_EQ(stream.Final()->value, XFER_ERROR_NO_CONTACT);
+        // A stall is waited on for its limit, not less.
         if (!c.vanish) {
-            EXPECT_GE(second - lastMove, int(limit) - 1);
+            EXPECT_GE(second - lastMove, int(c.seconds) - 1);
         }
-        EXPECT_LT(session.GetBytesDone(), uint32_t(c.size));
+        if (c.handed < c.size) {
+            EXPECT_LT(session.GetBytesDone(), uint32_t(c.size));
+        }
         // Nothing reached the entry's save handler, so nothing was stored.
         EXPECT_TRUE(entry.file.empty());
         EXPECT_EQ(session.TimerCount(), 0u);
@@ -574,6 +627,9 @@ TEST_F(MgmtSessionTest, AnUploadWithRebootWaitsForTheGatewayAndReadsItsLog) {
         EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, "Rebooting Wardhollow."));
         EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
         EXPECT_EQ(stream.Final()->text, "\"" + std::string(c.log + 6) + "\"");
+        // The page hears once, without a line for the row's log, that the gateway is back.
+        EXPECT_EQ(stream.Count(XFER_CODE_BACK), 1u);
+        EXPECT_TRUE(stream.Has(XFER_CODE_BACK, XFER_LEVEL_STEP, ""));
         if (c.level) {
             EXPECT_TRUE(stream.Has(c.level, XFER_LEVEL_LOG, stream.Final()->text));
         }
@@ -744,12 +800,8 @@ TEST_F(MgmtSessionTest, TheRebootRoadWithoutAnAnswer) {
 TEST_F(MgmtSessionTest, TheReconnectWatchGivesUpAtTheRightExpiry) {
     // 130,000 bytes with reboot: the limit is (100 + 175) / 8 = 34; the 36th expiry gives up.
     CMgmtSession session;
-    session.SetOwner(&stream);
     CGatewayLink link;
-    link.SetEntry(&entry);
-    session.Attach(&link);
-    std::vector<uint8_t> data(130000, 1);
-    session.ArmUpload("FIREWALL_CFG", data.data(), uint32_t(data.size()));
+    ArmOfflineUpload(link, session);
     session.SetPhase(13);
     SessionTimer watch{&session, 3, false};
     for (int expiry = 1; expiry <= 35; ++expiry) {
@@ -763,10 +815,58 @@ TEST_F(MgmtSessionTest, TheReconnectWatchGivesUpAtTheRightExpiry) {
     EXPECT_EQ(session.GetReconnectTimeout(), 8u);
 }
 
+// The gateway's answer to BIDIROK on its new connection: it is back. The page hears so, the
+// reconnect watch stops, and the configuration's two answers are each waited for (size / 1300
+// + 175) s, the first from that answer on. A watch that runs out tells a gateway that came
+// back and did not report its configuration. Before, the reconnect watch went on from the
+// reboot and its expiry told a gateway that answered as one that could not be contacted.
+TEST_F(MgmtSessionTest, TheReconnectWatchStopsWhenTheGatewayAnswersOnItsNewConnection) {
+    CMgmtSession session;
+    CGatewayLink link;
+    ArmOfflineUpload(link, session);
+    session.SetPhase(11);
+    session.OnReply("+", 1);   // the reboot accepted: the reconnect watch runs
+    ASSERT_EQ(session.GetPhase(), 13);
+    SessionTimer watch{&session, 3, false};
+    for (int expiry = 1; expiry <= 30; ++expiry) session.OnTimer(&watch);   // 6 short of giving up
+    ASSERT_NE(session.FindTimer(3), nullptr);
+    session.OnReply("+", 1);
+    EXPECT_EQ(session.GetPhase(), 12);
+    EXPECT_EQ(session.FindTimer(3), nullptr);
+    ASSERT_FALSE(stream.reports.empty());
+    const ReportLine back = stream.reports.front();
+    EXPECT_EQ(back.code, XFER_CODE_BACK);
+    EXPECT_EQ(back.level, XFER_LEVEL_STEP);
+    EXPECT_EQ(back.value, 0);
+    EXPECT_EQ(back.text, "");
+    const auto elapse = [&](int seconds) {
+        for (int s = 0; s < seconds && !stream.Final(); ++s) {
+            clock.Advance(1000);
+            Timer_Pump();
+        }
+    };
+    // The configuration info answers after 200 s; the log is then waited for 275 s more.
+    const int limit = 130000 / 1300 + 175;
+    elapse(200);
+    ASSERT_EQ(stream.Final(), nullptr);
+    session.OnReply("+", 1);
+    EXPECT_EQ(session.GetPhase(), 14);
+    elapse(limit - 1);
+    ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+    elapse(1);
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+    EXPECT_EQ(stream.Final()->value, XFER_ERROR_NO_CONTACT);
+    EXPECT_EQ(stream.Final()->text, "The Wardhollow came back but did not report its configuration.");
+    EXPECT_EQ(stream.Count(XFER_CODE_BACK), 1u);
+    EXPECT_EQ(session.TimerCount(), 0u);
+}
+
 // A final error says in its value why the operation ended: the gateway out of contact (the
 // reboot wait ran out, the link gave up), a command it refused with "-", or anything else.
 TEST_F(MgmtSessionTest, AFinalErrorSaysWhyTheOperationEnded) {
-    enum Action { kReply, kLinkClosed, kWaitRunsOut };
+    enum Action { kReply, kLinkClosed, kLinkChanged, kWaitRunsOut };
+    const char* const backWithoutReport = "The Wardhollow came back but did not report its configuration.";
     const struct {
         const char* name;
         bool download;
@@ -774,6 +874,7 @@ TEST_F(MgmtSessionTest, AFinalErrorSaysWhyTheOperationEnded) {
         Action action;
         std::string reply;
         int value;
+        const char* text = nullptr;   // checked when given
     } cases[] = {
         {"upload refused", false, 1, kReply, "-Disk full", XFER_ERROR_REFUSED},
         {"upload answered with nonsense", false, 1, kReply, "?", XFER_ERROR_OTHER},
@@ -787,6 +888,20 @@ TEST_F(MgmtSessionTest, AFinalErrorSaysWhyTheOperationEnded) {
         {"link given up while reconnecting after the reboot", false, 13, kLinkClosed, "", XFER_ERROR_NO_CONTACT},
         {"link given up during the data", false, 2, kLinkClosed, "", XFER_ERROR_NO_CONTACT},
         {"reboot wait ran out", false, 13, kWaitRunsOut, "", XFER_ERROR_NO_CONTACT},
+        {"link lost and back before the command's answer", false, 1, kLinkChanged, "", XFER_ERROR_NO_CONTACT,
+         "Connection to Wardhollow lost."},
+        {"link lost and back during the download", true, 2, kLinkChanged, "", XFER_ERROR_NO_CONTACT,
+         "Connection to Wardhollow lost."},
+        // Once the gateway has answered on its new connection it is back: a loss before its
+        // configuration report is told so, never as a gateway out of reach.
+        {"link lost and back before the configuration info", false, 12, kLinkChanged, "", XFER_ERROR_NO_CONTACT,
+         backWithoutReport},
+        {"link lost and back before the configuration log", false, 14, kLinkChanged, "", XFER_ERROR_NO_CONTACT,
+         backWithoutReport},
+        {"link given up before the configuration info", false, 12, kLinkClosed, "", XFER_ERROR_NO_CONTACT,
+         backWithoutReport},
+        {"link given up before the configuration log", false, 14, kLinkClosed, "", XFER_ERROR_NO_CONTACT,
+         backWithoutReport},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -805,6 +920,7 @@ TEST_F(MgmtSessionTest, AFinalErrorSaysWhyTheOperationEnded) {
         switch (c.action) {
             case kReply: session.OnReply(c.reply.c_str(), uint32_t(c.reply.size())); break;
             case kLinkClosed: session.OnLinkClosed(); break;
+            case kLinkChanged: session.OnLinkChanged(); break;
             case kWaitRunsOut:
                 for (int expiry = 0; expiry < 100 && !stream.Final(); ++expiry) session.OnTimer(&watch);
                 break;
@@ -812,6 +928,9 @@ TEST_F(MgmtSessionTest, AFinalErrorSaysWhyTheOperationEnded) {
         ASSERT_NE(stream.Final(), nullptr);
         EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR) << stream.Final()->text;
         EXPECT_EQ(stream.Final()->value, c.value) << stream.Final()->text;
+        if (c.text) {
+            EXPECT_EQ(stream.Final()->text, c.text);
+        }
     }
 
     // A gateway that refuses the reboot keeps its connection and never restarts: the session
@@ -883,6 +1002,124 @@ TEST_F(MgmtSessionTest, AFileListGoesOutInOrderThenTheRebootCommand) {
     EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "FWLDR.BIN\r\n"));
 }
 
+// A gateway that reads a command and never answers it. The first answer to any command is
+// waited for the link's attempt limit (20 s) and a minute, then the command ends as with a
+// gateway out of contact. Before, the session waited without end.
+TEST_F(MgmtSessionTest, ACommandNeverAnsweredEndsAfterTheAttemptLimitAndAMinute) {
+    const int limit = 20 + 60;
+    enum Arm { kUpload, kCoreUpload, kBootSector, kDownload, kChangeKeys };
+    const struct {
+        const char* word;   // the command the gateway stays silent to
+        Arm arm;
+        const char* sent;   // how that command's text begins
+    } cases[] = {
+        {"UPLOAD", kUpload, "UPLOAD FIREWALL_CFG LEN 3"},
+        {"GETOSVER", kCoreUpload, "GETOSVER"},
+        {"UPLOAD", kCoreUpload, "UPLOAD FIREWALL_CORE LEN 3"},   // the core's, after GETOSVER
+        {"NEWBOOTSECTOR", kBootSector, "NEWBOOTSECTOR PC"},
+        {"DOWNLOAD", kDownload, "DOWNLOAD FIREWALL_CFG"},
+        {"CHANGEKEYS", kChangeKeys, "CHANGEKEYS "},
+        {"NEWKEYSOK", kChangeKeys, "NEWKEYSOK"},
+    };
+    const uint8_t bytes[3] = {1, 2, 3};
+    MemoryFiles memory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        gwsim::Config cfg = Commands();
+        cfg.silentTo = {c.word};
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        entry.mgmt = keys;
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = false;
+        switch (c.arm) {
+            case kUpload: ASSERT_EQ(session.ArmUpload("FIREWALL_CFG", bytes, 3), 1); break;
+            case kCoreUpload: ASSERT_EQ(session.ArmCoreUpload(0, "FIREWALL_CORE", bytes, 3), 1); break;
+            case kBootSector:
+                session.SetMemoryFiles(&memory);
+                session.AddMemoryFile("boot.bin", 1);
+                ASSERT_EQ(session.ArmFileListUpload(false), 1);
+                break;
+            case kDownload: ASSERT_EQ(session.ArmDownload("FIREWALL_CFG"), 1); break;
+            case kChangeKeys: ASSERT_EQ(session.ArmChangeKeys(), 1); break;
+        }
+        Start(link, session, sim.Port());
+        EXPECT_TRUE(EndsAfterSilence(sim, c.sent, limit));
+        if (!stream.Final()) continue;
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+        EXPECT_EQ(stream.Final()->value, XFER_ERROR_NO_CONTACT);
+        EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
+        EXPECT_EQ(session.TimerCount(), 0u);
+        EXPECT_FALSE(session.IsBusy());
+    }
+}
+
+// After the reboot the gateway answers BIDIROK on its new connection, then loses its link or
+// never answers what follows. Both wizard roads upload their last file with a reboot (an upload
+// command of any other target); a core upload restarts the gateway, and a reboot may be asked
+// alone. Each ends with one "back" report and the final error of a gateway that came back and
+// did not report its configuration, value 1; silence is waited for (size / 1300 + 175) s.
+// Before, a loss there was told as a lost connection (value 0), and silence ran into the
+// reconnect watch started at the reboot: "unable to contact" a gateway that had answered.
+TEST_F(MgmtSessionTest, AGatewayBackThatFallsSilentOrLosesItsLinkEndsAsBackWithoutItsConfiguration) {
+    enum Command { kRoadsLastFile, kCoreUpload, kReboot };
+    const struct {
+        const char* name;
+        Command command;
+        const char* drop;     // the command after whose answer the connection drops
+        const char* silent;   // the command never answered
+    } cases[] = {
+        {"last file, link dropped after BIDIROK", kRoadsLastFile, "BIDIROK", nullptr},
+        {"last file, configuration log never sent", kRoadsLastFile, nullptr, "CFGLOG"},
+        {"last file, configuration info never sent", kRoadsLastFile, nullptr, "NEWCFGINFO"},
+        {"core, link dropped after BIDIROK", kCoreUpload, "BIDIROK", nullptr},
+        {"core, configuration log never sent", kCoreUpload, nullptr, "CFGLOG"},
+        {"reboot alone, link dropped after BIDIROK", kReboot, "BIDIROK", nullptr},
+        {"reboot alone, configuration log never sent", kReboot, nullptr, "CFGLOG"},
+    };
+    const std::string file(16384, 'f');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gwsim::Config cfg = Commands();
+        if (c.drop) cfg.dropAfterCommand = c.drop;
+        if (c.silent) cfg.silentTo = {c.silent};
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        switch (c.command) {
+            case kRoadsLastFile:
+                session.m_reboot = true;
+                ASSERT_EQ(session.ArmUpload("fwcore.cfx", bytes, uint32_t(file.size())), 1);
+                ASSERT_EQ(session.GetCommand(), CMgmtSession::cmdUploadOther);
+                break;
+            case kCoreUpload:
+                session.m_reboot = false;
+                ASSERT_EQ(session.ArmCoreUpload(0, "FIREWALL_CORE", bytes, uint32_t(file.size())), 1);
+                break;
+            case kReboot: ASSERT_EQ(session.ArmReboot(), 1); break;
+        }
+        const int limit = int(c.command == kReboot ? 0 : file.size() / 1300) + 175;
+        Start(link, session, sim.Port());
+        if (c.drop) {
+            ASSERT_TRUE(WaitFinal());
+        } else {
+            // Counted from the answer before the unanswered command.
+            EXPECT_TRUE(EndsAfterSilence(sim, c.silent, limit));
+            if (!stream.Final()) continue;
+        }
+        EXPECT_EQ(stream.Count(XFER_CODE_BACK), 1u);
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+        EXPECT_EQ(stream.Final()->value, XFER_ERROR_NO_CONTACT);
+        EXPECT_EQ(stream.Final()->text, "The Wardhollow came back but did not report its configuration.");
+    }
+}
+
 TEST_F(MgmtSessionTest, AnAddressMovedWhileTheGatewayWasAwayIsTakenOver) {
     gwsim::Config cfg = Commands();
     cfg.addresses = {"127.0.0.1", "127.0.0.2"};
@@ -908,7 +1145,15 @@ TEST_F(MgmtSessionTest, AnAddressMovedWhileTheGatewayWasAwayIsTakenOver) {
     ASSERT_TRUE(WaitFinal());
     EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
     EXPECT_EQ(entry.address, moved);
-    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "The new management IP address has been saved."));
+    // The gateway is back before anything its answer brings is told.
+    const auto at = [&](int code, const std::string& text) {
+        for (size_t i = 0; i < stream.reports.size(); ++i)
+            if (stream.reports[i].code == code && stream.reports[i].text == text) return i;
+        return stream.reports.size();
+    };
+    const size_t saved = at(XFER_CODE_INFO, "The new management IP address has been saved.");
+    ASSERT_LT(saved, stream.reports.size());
+    EXPECT_LT(at(XFER_CODE_BACK, ""), saved);
 }
 
 TEST_F(MgmtSessionTest, AnHaMemberIsWaitedForOnTimerKindFour) {
@@ -928,6 +1173,41 @@ TEST_F(MgmtSessionTest, AnHaMemberIsWaitedForOnTimerKindFour) {
     ASSERT_NE(stream.Final(), nullptr);
     EXPECT_EQ(stream.Final()->text, "Done");
     EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+
+    // The whole road through the gateway: the member is back, reports its configuration, and
+    // is waited for; nothing else of the restart's waits is left running.
+    const struct {
+        const char* name;
+        bool core;
+        int seconds;
+    } members[] = {{"configuration with reboot", false, 15}, {"core with restart", true, 25}};
+    const uint8_t data[3] = {1, 2, 3};
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.name);
+        gwsim::Simulator sim(Commands());
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession member;
+        member.m_haWait = true;
+        member.m_restartAfterUpload = true;
+        member.m_reboot = !m.core;
+        if (m.core)
+            ASSERT_EQ(member.ArmCoreUpload(0, "FIREWALL_CORE", data, 3), 1);
+        else
+            ASSERT_EQ(member.ArmUpload("FIREWALL_CFG", data, 3), 1);
+        Start(link, member, sim.Port());
+        const char* waiting = "Waiting for this HA member to get active before uploading to next HA member.";
+        ASSERT_TRUE(
+            PumpUntil([&] { return stream.Has(XFER_CODE_INFO, XFER_LEVEL_RESULT, waiting) || stream.Final(); }));
+        ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        EXPECT_EQ(SecondsToFinal(m.seconds + 2), m.seconds);
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+        EXPECT_EQ(stream.Final()->text, "Done");
+        EXPECT_EQ(stream.Count(XFER_CODE_BACK), 1u);
+        EXPECT_EQ(member.TimerCount(), 0u);
+    }
 }
 
 TEST_F(MgmtSessionTest, KeyChangeLossesChangeTheRetrySettings) {
@@ -1356,6 +1636,10 @@ TEST_F(MgmtSessionTest, TheSimulatorProgramsFaultsShowInItsJournal) {
          "refuse [0-9]+ UPLOAD core\\.cfg: -Disk full", false, false},
         {"download stalled, then cancelled", {"--stall-after-bytes", "3000"}, false, "stall [0-9]+ 3000", true, false},
         {"upload no longer read", {"--stall-after-bytes", "5000:upload"}, true, "stall [0-9]+ 8096", false, false},
+        {"upload never answered",
+         {"--silent-to", "GETOSVER,upload", "--silent-to", "CFGLOG", "--drop-after-command", "BIDIROK"},
+         true,
+         "command [0-9]+ UPLOAD core\\.cfg LEN 10000", false, false},
         {"vanished during the download", {"--vanish-after-bytes", "3000"}, false, "vanish 3000", false, true},
         {"vanished during the upload", {"--vanish-after-bytes", "4000:upload"}, true, "vanish 4048", false, true},
     };
