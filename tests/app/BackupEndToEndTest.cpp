@@ -706,7 +706,9 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
             WizSheet sheet;
             auto* page = OpenRunPage(sheet, c.restore, gw.get(), restore, upgrade);
             ASSERT_NE(page, nullptr);
-            // Time moves only while the session waits for the gateway to take the reboot.
+            // Time moves only while the session waits for the gateway to take the reboot, and never
+            // for a gateway that refuses it: its answer is on its way, and a busy machine could
+            // otherwise let the answer's own time limit run out first.
             const auto rebooting = [&] {
                 auto* stream = dynamic_cast<CXferDataStream*>(
                     CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, gw.get())));
@@ -714,7 +716,7 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
             };
             const bool ended = PumpUntil([&] {
                 if (page->GetErrorCount() > 0 || (page->GetPhase() == 4 && !page->IsChangingGateway())) return true;
-                if (rebooting()) clock.Advance(1000);
+                if (c.gateway != kRefuses && rebooting()) clock.Advance(1000);
                 Timer_Pump();
                 return false;
             });
