@@ -76,6 +76,13 @@ protected:
         return dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
     }
 
+    // The phase of the session that transfers for the gateway; -1 while none does.
+    static int SessionPhase(CGatewayEntry* gw) {
+        auto* stream =
+            dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, gw)));
+        return stream ? stream->GetSession().GetPhase() : -1;
+    }
+
     fl::ScriptedDialogs dialogs_;
     fl::ScopedDialogAnswers answers_{&dialogs_};
 };
@@ -361,11 +368,7 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
             // 11), a second per round; the session's timers run in the timer service, which the
             // program pumps from its loop.
             constexpr int kWaitingForTheReboot = 11;
-            const auto rebooting = [&] {
-                auto* stream = dynamic_cast<CXferDataStream*>(
-                    CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, gw.get())));
-                return stream && stream->GetSession().GetPhase() == kWaitingForTheReboot;
-            };
+            const auto rebooting = [&] { return SessionPhase(gw.get()) == kWaitingForTheReboot; };
             int waited = 0;
             const bool ended = PumpUntil([&] {
                 if (page->GetErrorCount() > 0 || sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled()) return true;
@@ -709,11 +712,7 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
             // Time moves only while the session waits for the gateway to take the reboot, and never
             // for a gateway that refuses it: its answer is on its way, and a busy machine could
             // otherwise let the answer's own time limit run out first.
-            const auto rebooting = [&] {
-                auto* stream = dynamic_cast<CXferDataStream*>(
-                    CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, gw.get())));
-                return stream && stream->GetSession().GetPhase() == 11;
-            };
+            const auto rebooting = [&] { return SessionPhase(gw.get()) == 11; };
             const bool ended = PumpUntil([&] {
                 if (page->GetErrorCount() > 0 || (page->GetPhase() == 4 && !page->IsChangingGateway())) return true;
                 if (c.gateway != kRefuses && rebooting()) clock.Advance(1000);
@@ -764,6 +763,156 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
         }
         const std::string entryFile = fltest::ReadFile(dbDir.file("gw1.ovk"));
         EXPECT_NE(entryFile.find(expected), std::string::npos) << entryFile;
+        gw.reset();
+        TearDownDatasource();
+    }
+}
+
+// A gateway that falls silent on either road, where only the session's answer watch ends the wait
+// (time moves only while the session is in the phase whose limit is driven, and only once the
+// gateway has taken what it then leaves unanswered). One that stops reading during the core file
+// (a file smaller than the socket buffers: every byte leaves at once) never sends its verdict: the
+// run ends 80 s on (the link's 20 s attempt limit, a minute, a second per 512 KB), told as a
+// gateway out of contact at that file, with the files before it and the road's package advice; the
+// entry keeps its version. One that answers BIDIROK on its new connection after the reboot is back:
+// the entry records the road's version at once, and when its link is then lost, or its
+// configuration log never comes (waited for 175 s from the answer before), the box tells a gateway
+// that came back and did not report its configuration, to be checked before anything is restored.
+TEST_F(BackupEndToEndTest, AGatewaySilentOrLostAfterAFileOrItsRebootEndsTheRunWithinItsWait) {
+    apptest::UseTestSigner();
+    const std::string core(16384, 'n');
+    const std::string upgrade = work.file("new.upg");
+    apptest::BuildPackage(apptest::UpgradeSpec(2, "9.20.00", {{"fwcore.cfx", core}, {"fwldr.cfg", "loader\r\n"}}),
+                          upgrade, work.path());
+    const std::string restore = work.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec({{"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"},
+                                               {"fwcore.cfx", core},
+                                               {"license.lic", "LICENSE\r\n"}}),
+                          restore, work.path());
+    const std::string backup = dbDir.path() + "/backup/gw1";
+    enum Ending { kStallsInTheCore, kLostAfterBack, kSilentToTheLog };
+    const struct {
+        const char* what;
+        bool restore;
+        Ending gateway;
+    } cases[] = {
+        {"an upgrade, no verdict on the core", false, kStallsInTheCore},
+        {"a restore, no verdict on the core", true, kStallsInTheCore},
+        {"an upgrade, link lost once back", false, kLostAfterBack},
+        {"a restore, link lost once back", true, kLostAfterBack},
+        {"an upgrade, configuration log never sent", false, kSilentToTheLog},
+        {"a restore, configuration log never sent", true, kSilentToTheLog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool back = c.gateway != kStallsInTheCore;
+        const std::string before = c.restore ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
+        const std::string after = c.restore ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
+        apptest::WriteEntryFile(dbDir, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        apptest::WriteEntryFile(dbDir, "gw1",
+                                "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.1\r\n" + before + "\r\n");
+        std::filesystem::remove_all(backup);
+        std::filesystem::create_directories(backup);
+        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
+        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        gwsim::Config config = CommandGateway();
+        // The phase whose wait runs out, its limit, and what the gateway takes before it goes quiet.
+        int waitPhase = 3;
+        int limit = 20 + 60;
+        const char* lastTaken = nullptr;
+        switch (c.gateway) {
+            case kStallsInTheCore:
+                config.stallAfterBytes = 8000;
+                config.stallDirection = gwsim::Config::Direction::Upload;
+                break;
+            case kLostAfterBack:
+                config.dropAfterCommand = "BIDIROK";
+                // The link is lost under the wait and comes back by itself: no time moves.
+                waitPhase = -1;
+                limit = 0;
+                break;
+            case kSilentToTheLog:
+                config.silentTo = {"CFGLOG"};
+                waitPhase = 14;
+                limit = 175;   // the last file is a few bytes
+                lastTaken = "CFGLOG";
+                break;
+        }
+        gwsim::Simulator sim(config);
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        dialogs_.boxes.clear();
+        {
+            WizSheet sheet;
+            auto* page = OpenRunPage(sheet, c.restore, gw.get(), restore, upgrade);
+            ASSERT_NE(page, nullptr);
+            const auto quiet = [&] {
+                if (!lastTaken) return sim.Count(gwsim::EventKind::Stalled) > 0;
+                for (const auto& e : sim.EventsOf(gwsim::EventKind::Command))
+                    if (e.data.rfind(lastTaken, 0) == 0) return true;
+                return false;
+            };
+            // The reboot's own wait moves as in a run that ends well; the wait under test moves
+            // a second per round, up to a little past its limit.
+            int waited = 0;
+            const bool ended = PumpUntil([&] {
+                if (page->GetErrorCount() > 0 || (page->GetPhase() == 4 && !page->IsChangingGateway())) return true;
+                if (waited > limit + 2) return true;
+                const int now = SessionPhase(gw.get());
+                if (now == 11) clock.Advance(1000);
+                if (now == waitPhase && quiet()) {
+                    clock.Advance(1000);
+                    ++waited;
+                }
+                Timer_Pump();
+                return false;
+            });
+            const int row = page->GetCurrentRow();
+            const std::string rowLog = page->GetTasks().GetAt(row)->GetLog().GetString();
+            ASSERT_TRUE(ended) << rowLog;
+            fl::PumpMessages();
+            ASSERT_EQ(page->GetErrorCount(), 1) << rowLog << "after " << waited << " s";
+            EXPECT_EQ(rowLog.find("did not come back"), std::string::npos) << rowLog;
+            if (c.gateway != kLostAfterBack) {
+                EXPECT_GE(waited, limit) << "given up before the wait's limit";
+                EXPECT_LE(waited, limit + 1);
+            }
+            EXPECT_EQ(page->GetTasks().GetAt(row)->m_name, back ? "RebootWHW" : "fwcore.cfx");
+            EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_ERROR);
+            // Read at once: a gateway back was recorded then, one that never rebooted keeps its version.
+            const std::string entryFile = fltest::ReadFile(dbDir.file("gw1.ovk"));
+            EXPECT_NE(entryFile.find(back ? after : before), std::string::npos) << entryFile;
+            EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), back ? 1u : 0u);
+
+            std::string reached;
+            for (const auto& [name, bytes] : sim.Uploaded()) reached += "    " + name + "\r\n";
+            if (!back) {
+                EXPECT_EQ(reached, c.restore ? "    fwcore.cfg\r\n" : "    core.cfg\r\n    device.cfg\r\n");
+            }
+            const std::string advice =
+                c.restore ? "The restore is not finished. Restoring this package again finishes it:\r\n" + restore
+                          : "The backup package taken at the start restores the Wardhollow as it was:\r\n" + backup +
+                                "/gw1.pkg";
+            const std::string told =
+                back ? "An error stopped FerryLift at Rebooting Wardhollow, after every file had reached the "
+                       "Wardhollow:\r\nERROR: The Wardhollow came back but did not report its configuration.\r\n"
+                       "The Wardhollow came back from its reboot but had not reported its configuration when "
+                       "FerryLift stopped. These files are in place on it:\r\n" +
+                           reached + "\r\n" + kMayBeRestarting + "\r\n"
+                     : "An error stopped FerryLift at Tarnwick Executable (fwcore.cfx) before the Wardhollow was fully "
+                       "changed:\r\nERROR: FerryLift was unable to contact the Wardhollow.\r\n"
+                       "These files already reached the Wardhollow:\r\n" +
+                           reached + "\r\n";
+            ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()),
+                      told + advice +
+                          "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this "
+                          "package.");
+            ASSERT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
         gw.reset();
         TearDownDatasource();
     }
