@@ -76,6 +76,23 @@ protected:
         return dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
     }
 
+    // gw1's backup folder afresh, holding the converted files an upgrade's run uploads first.
+    std::string FreshBackupFolder() {
+        const std::string backup = dbDir.path() + "/backup/gw1";
+        std::filesystem::remove_all(backup);
+        std::filesystem::create_directories(backup);
+        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
+        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        return backup;
+    }
+    // gw1's entry file, running the version of `versionLine`, and its fresh backup folder.
+    std::string FreshGateway(const std::string& versionLine) {
+        apptest::WriteEntryFile(dbDir, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        apptest::WriteEntryFile(dbDir, "gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.1\r\n" +
+                                                  versionLine + "\r\n");
+        return FreshBackupFolder();
+    }
+
     // The phase of the session that transfers for the gateway; -1 while none does.
     static int SessionPhase(CGatewayEntry* gw) {
         auto* stream =
@@ -500,10 +517,7 @@ TEST_F(BackupEndToEndTest, AnUpgradeStoppedMidwayTellsWhatTheGatewayHolds) {
     const std::string upgrade = work.file("new.upg");
     apptest::BuildPackage(apptest::UpgradeSpec(2, "9.20.00", {{"fwcore.cfx", std::string(400000, 'n')}}), upgrade,
                           work.path());
-    const std::string backup = dbDir.path() + "/backup/gw1";
-    std::filesystem::create_directories(backup);
-    fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
-    fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+    const std::string backup = FreshBackupFolder();
     gwsim::Config config = CommandGateway();
     config.stallAfterBytes = 150000;
     config.stallDirection = gwsim::Config::Direction::Upload;
@@ -583,10 +597,7 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(backup);
-        std::filesystem::create_directories(backup);
-        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
-        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        FreshBackupFolder();
         gwsim::Config config = CommandGateway();
         if (c.inReboot) {
             config.downAttempts = -1;   // every connection after the reboot meets silence
@@ -690,13 +701,7 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
         const std::string before = c.restore ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
         const std::string after = c.restore ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
         const std::string expected = c.gateway == kRefuses ? before : after;
-        apptest::WriteEntryFile(dbDir, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
-        apptest::WriteEntryFile(dbDir, "gw1",
-                                "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.1\r\n" + before + "\r\n");
-        std::filesystem::remove_all(backup);
-        std::filesystem::create_directories(backup);
-        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
-        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        FreshGateway(before);
         gwsim::Config config = CommandGateway();
         if (c.gateway == kBackWithError) config.cfgLogReply = "++str Cfg Error (S1) line 3";
         if (c.gateway == kRefuses) config.restartAnswer = "-Access denied";
@@ -808,13 +813,7 @@ TEST_F(BackupEndToEndTest, AGatewaySilentOrLostAfterAFileOrItsRebootEndsTheRunWi
         const bool back = c.gateway != kStallsInTheCore;
         const std::string before = c.restore ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
         const std::string after = c.restore ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
-        apptest::WriteEntryFile(dbDir, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
-        apptest::WriteEntryFile(dbDir, "gw1",
-                                "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.1\r\n" + before + "\r\n");
-        std::filesystem::remove_all(backup);
-        std::filesystem::create_directories(backup);
-        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
-        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        FreshGateway(before);
         gwsim::Config config = CommandGateway();
         // The phase whose wait runs out, its limit, and what the gateway takes before it goes quiet.
         int waitPhase = 3;
