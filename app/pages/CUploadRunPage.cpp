@@ -54,6 +54,7 @@ enum : UINT {
     IDS_BACK_WITHOUT_REPORT = 194,
     IDS_CHECK_CONFIGURATION = 195,
     IDS_STOP_QUESTION_BACK = 196,
+    IDS_STOPPED_AT_REBOOT_ROW = 197,
 };
 
 // Posted to the page itself: the boxes kept for later open.
@@ -216,7 +217,10 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
     CTaskItem* item = ItemOfRow(m_currentRow);
     const CString caption = item ? Trimmed(item->GetCaption()) : CString();
     const CString file = item ? item->m_name : CString();
-    if (!error) AppendItemLog(item, LoadStringFormat(IDS_STOPPED_BY_USER, caption.GetString(), file.GetString()));
+    // The reboot row stands for no file: its line names it as the user sees it.
+    if (!error)
+        AppendItemLog(item, m_phase >= 3 ? LoadStringFormat(IDS_STOPPED_AT_REBOOT_ROW, caption.GetString())
+                                         : LoadStringFormat(IDS_STOPPED_BY_USER, caption.GetString(), file.GetString()));
     // Every row before the current one was done: those files are on the gateway (at the
     // reboot row, all of them).
     CString reached;
