@@ -1,5 +1,8 @@
 #include "SessTestSupport.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <cerrno>
 
 namespace {
@@ -12,6 +15,18 @@ class SessionTest : public SessFixture {
 protected:
     bool WaitRecords(gwsim::Simulator& sim, size_t n) {
         return sim.WaitFor([n](const gwsim::Simulator& g) { return g.Count(EventKind::Record) >= n; });
+    }
+    // Waits, without running a pass, until the slot's socket holds `bytes` unread bytes; the
+    // real-time bound only stops a broken test.
+    static bool EchoWaiting(SockSlot* slot, uint32_t bytes) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int waiting = 0;
+        while (ioctl(slot->handle, FIONREAD, &waiting) == 0 && uint32_t(waiting) < bytes) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            pollfd p{slot->handle, POLLIN, 0};
+            poll(&p, 1, 100);
+        }
+        return uint32_t(waiting) >= bytes;
     }
 };
 
@@ -135,8 +150,12 @@ TEST_F(SessionTest, MaximumPayloadFollowsThePeersHeader) {
         EXPECT_EQ(Sess_Send(owner.handle, big.data(), c.max + 1), 0);
         ASSERT_EQ(Sess_Send(owner.handle, big.data(), c.max), 1);
         EXPECT_EQ(Sess_Send(owner.handle, "y", 1), 0);   // one record at a time
-        ASSERT_TRUE(PumpUntil([&] { return owner.Count(SESS_EVENT_RECORD) == 1; }));
-        EXPECT_EQ(owner.records[0], big.substr(0, c.max));
+        // The echo is let in before any pass runs, so one pass serves it and the send's drain
+        // (on a busy machine that happens by chance): the record is announced on arrival and,
+        // still held, once more with the ready event.
+        ASSERT_TRUE(EchoWaiting(Sess_At(0)->slot, Sess_At(0)->sendLen));
+        ASSERT_TRUE(PumpUntil([&] { return owner.Count(SESS_EVENT_READY) == 1; }));
+        EXPECT_EQ(owner.records, std::vector<std::string>(2, big.substr(0, c.max)));
         Sess_Close(owner.handle, 1);
     }
 }
