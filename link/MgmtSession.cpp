@@ -354,13 +354,15 @@ uint32_t CMgmtSession::DataWatchSeconds() const {
             return attempt + kAnswerSeconds + m_expected / kVerdictBytesPerSecond;
         case kPhaseCfgInfo:
         case kPhaseCfgLog:
-            // As long as the reconnect watch gave the whole wait from the reboot on: a
+            // As long as the reconnect watch gives the whole wait from the reboot on: a
             // gateway that came back is cut off no earlier than before.
-            return m_expected / 1300 + 175;
+            return RebootWaitSeconds();
         default:
             return attempt + kAnswerSeconds;
     }
 }
+
+uint32_t CMgmtSession::RebootWaitSeconds() const { return m_expected / 1300 + 175; }
 
 bool CMgmtSession::IsBackAwaitingReport() const {
     return m_command != cmdChangeKeys && (GetPhase() == kPhaseCfgInfo || GetPhase() == kPhaseCfgLog);
@@ -811,7 +813,7 @@ void CMgmtSession::OnTimer(SessionTimer* timer) {
             return;
         }
         case kTimerReconnect: {
-            uint32_t limit = (m_expected / 1300 + 175) / m_reconnectTimeout;
+            uint32_t limit = RebootWaitSeconds() / m_reconnectTimeout;
             if (m_reconnectTicks > limit) {
                 CString text;
                 CXferEntry* entry = Entry();

@@ -158,6 +158,9 @@ private:
     // command. Started for the phase that stands; it ends by itself once the phase moves on.
     void StartDataWatch();
     uint32_t DataWatchSeconds() const;
+    // How long a gateway is waited for after its restart: 175 s and a second per 1,300 bytes of
+    // the file (a gateway writes a large file out before it comes back).
+    uint32_t RebootWaitSeconds() const;
     void OnDataWatch();
     // Whether the gateway has answered on its new connection after the restart and its
     // configuration report is still to come.
