@@ -93,6 +93,25 @@ protected:
         return FreshBackupFolder();
     }
 
+    // gw1's version line before a road's run, or after it once the gateway is back.
+    static std::string VersionLine(bool restore, bool changed) {
+        return restore == changed ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
+    }
+    // The files the simulator took whole, as a run's box lists them.
+    static std::string Listed(const gwsim::Simulator& sim) {
+        std::string listed;
+        for (const auto& [name, bytes] : sim.Uploaded()) listed += "    " + name + "\r\n";
+        return listed;
+    }
+    // The road's package advice, as a run's box ends with it: the restore's own package, or the
+    // backup package the upgrade took at its start.
+    std::string PackageAdvice(bool restore, const std::string& restorePath) {
+        return (restore ? "The restore is not finished. Restoring this package again finishes it:\r\n" + restorePath
+                        : "The backup package taken at the start restores the Wardhollow as it was:\r\n" +
+                              dbDir.path() + "/backup/gw1/gw1.pkg") +
+               "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this package.";
+    }
+
     // The phase of the session that transfers for the gateway; -1 while none does.
     static int SessionPhase(CGatewayEntry* gw) {
         auto* stream =
@@ -682,7 +701,6 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
     const std::string restore = work.file("gw1-old.pkg");
     apptest::BuildPackage(apptest::BackupSpec({{"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\n"}}),
                           restore, work.path());
-    const std::string backup = dbDir.path() + "/backup/gw1";
     enum Behaviour { kBack, kBackWithError, kRefuses };
     const struct {
         const char* what;
@@ -698,8 +716,8 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string before = c.restore ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
-        const std::string after = c.restore ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
+        const std::string before = VersionLine(c.restore, false);
+        const std::string after = VersionLine(c.restore, true);
         const std::string expected = c.gateway == kRefuses ? before : after;
         FreshGateway(before);
         gwsim::Config config = CommandGateway();
@@ -733,22 +751,15 @@ TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefus
             std::string entryFile = fltest::ReadFile(dbDir.file("gw1.ovk"));
             EXPECT_NE(entryFile.find(expected), std::string::npos) << entryFile;
 
-            std::string reached;
-            for (const auto& [name, bytes] : sim.Uploaded()) reached += "    " + name + "\r\n";
+            const std::string reached = Listed(sim);
             if (c.gateway == kRefuses) {
                 EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), 0u) << "it never went down";
                 ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
-                const std::string advice =
-                    c.restore ? "The restore is not finished. Restoring this package again finishes it:\r\n" + restore
-                              : "The backup package taken at the start restores the Wardhollow as it was:\r\n" + backup +
-                                    "/gw1.pkg";
                 EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()),
                           "An error stopped FerryLift at Rebooting Wardhollow, after every file had reached the "
                           "Wardhollow:\r\nERROR: \"Access denied\"\r\nThe Wardhollow refused to reboot (\"Access "
                           "denied\"). It still runs its earlier firmware, with these files in place on it:\r\n" +
-                              reached + "\r\n" + advice +
-                              "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this "
-                              "package.");
+                              reached + "\r\n" + PackageAdvice(c.restore, restore));
             } else {
                 EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), 1u);
             }
@@ -794,7 +805,6 @@ TEST_F(BackupEndToEndTest, AGatewaySilentOrLostAfterAFileOrItsRebootEndsTheRunWi
                                                {"fwcore.cfx", core},
                                                {"license.lic", "LICENSE\r\n"}}),
                           restore, work.path());
-    const std::string backup = dbDir.path() + "/backup/gw1";
     enum Ending { kStallsInTheCore, kLostAfterBack, kSilentToTheLog };
     const struct {
         const char* what;
@@ -811,8 +821,8 @@ TEST_F(BackupEndToEndTest, AGatewaySilentOrLostAfterAFileOrItsRebootEndsTheRunWi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool back = c.gateway != kStallsInTheCore;
-        const std::string before = c.restore ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
-        const std::string after = c.restore ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
+        const std::string before = VersionLine(c.restore, false);
+        const std::string after = VersionLine(c.restore, true);
         FreshGateway(before);
         gwsim::Config config = CommandGateway();
         // The phase whose wait runs out, its limit, and what the gateway takes before it goes quiet.
@@ -884,15 +894,10 @@ TEST_F(BackupEndToEndTest, AGatewaySilentOrLostAfterAFileOrItsRebootEndsTheRunWi
             EXPECT_NE(entryFile.find(back ? after : before), std::string::npos) << entryFile;
             EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), back ? 1u : 0u);
 
-            std::string reached;
-            for (const auto& [name, bytes] : sim.Uploaded()) reached += "    " + name + "\r\n";
+            const std::string reached = Listed(sim);
             if (!back) {
                 EXPECT_EQ(reached, c.restore ? "    fwcore.cfg\r\n" : "    core.cfg\r\n    device.cfg\r\n");
             }
-            const std::string advice =
-                c.restore ? "The restore is not finished. Restoring this package again finishes it:\r\n" + restore
-                          : "The backup package taken at the start restores the Wardhollow as it was:\r\n" + backup +
-                                "/gw1.pkg";
             const std::string told =
                 back ? "An error stopped FerryLift at Rebooting Wardhollow, after every file had reached the "
                        "Wardhollow:\r\nERROR: The Wardhollow came back but did not report its configuration.\r\n"
@@ -904,10 +909,7 @@ TEST_F(BackupEndToEndTest, AGatewaySilentOrLostAfterAFileOrItsRebootEndsTheRunWi
                        "These files already reached the Wardhollow:\r\n" +
                            reached + "\r\n";
             ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
-            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()),
-                      told + advice +
-                          "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this "
-                          "package.");
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), told + PackageAdvice(c.restore, restore));
             ASSERT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
             sheet.SetChosenEntry(nullptr);
             sheet.DestroyWindow();
