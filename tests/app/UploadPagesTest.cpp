@@ -1022,6 +1022,44 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
     }
 }
 
+// A run starts afresh: a gateway back in the run before (the upload page left with Back, another
+// package chosen) does not make the next run's reboot wait count as back. Stopped there, the
+// question and the box are those of a gateway still awaited, and nothing is recorded for it.
+TEST_F(UploadPagesTest, ARunStartedAgainWaitsForItsOwnGatewayToComeBack) {
+    const std::string first = Upgrade("first.upg", {{"fwcore.cfx", "one"}});
+    const std::string second = Upgrade("second.upg", {{"fwcore.cfx", "two"}});
+    dialogs_.boxes.clear();
+    dialogs_.boxAnswers = {IDYES};
+    std::vector<std::string> log = Run<CUploadPage>(MODE_UPGRADE, first, [&](WizSheet& sheet, CUploadPage& page) {
+        // core.cfg, device.cfg and fwcore.cfx done; the gateway answers after its reboot.
+        for (int i = 0; i < 3; ++i) Event(sheet, XFER_CODE_SUCCESS);
+        Event(sheet, XFER_CODE_BACK, 0, "", XFER_LEVEL_STEP);
+        sheet.SetActivePage(kUploadPage - 1);
+        Pump();
+        sheet.SetUpgradePackagePath(second.c_str());
+        sheet.SetActivePage(kUploadPage);
+        Pump();
+        ASSERT_EQ(ops_.uploads.back().first, "core.cfg") << "the second package's run";
+        for (int i = 0; i < 3; ++i) Event(sheet, XFER_CODE_SUCCESS);
+        ASSERT_EQ(page.GetPhase(), 3);
+        const size_t before = dialogs_.boxes.size();
+        sheet.OnButton(IDCANCEL);
+        Pump();
+        ASSERT_EQ(dialogs_.boxes.size(), before + 2);
+        EXPECT_EQ(std::string(dialogs_.boxes[before].text.GetString()),
+                  "Every file reached the Wardhollow, but it has not come back from its reboot yet (Rebooting "
+                  "Wardhollow).\r\nIf you stop now, FerryLift cannot tell whether it comes back and works.\r\n\r\n"
+                  "Do you want to stop?");
+        EXPECT_EQ(std::string(dialogs_.boxes[before + 1].text.GetString()),
+                  "FerryLift was stopped by the user at Rebooting Wardhollow, after every file had reached the "
+                  "Wardhollow.\r\n" +
+                      GatewayHolds(kStoppedInWait, {"core.cfg", "device.cfg", "fwcore.cfx"}, MODE_UPGRADE,
+                                   backup_ + "/gw1.pkg"));
+    });
+    // Recorded once, by the first run's gateway.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), 1);
+}
+
 // The stop question asks about a run that is going on: when the run ends under it (an error or
 // its end), the question closes before the run's own box opens, and its answer stops nothing.
 // An answer that comes first stops the run, and what arrives afterwards reaches no page.
