@@ -653,7 +653,11 @@ CFWCfgItem* CFWCfg::ResolveAddress(const char* text)
 
 CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "IFACES", name, false); }
 
-CFWCfgItem* CFWCfg::FindInterface(const char* name)
+CFWCfgItem* CFWCfg::FindInterface(const char* name) { return FindInterfaceIn(name, false); }
+
+CFWCfgItem* CFWCfg::FindInterfaceBeforeXmlPass(const char* name) { return FindInterfaceIn(name, true); }
+
+CFWCfgItem* CFWCfg::FindInterfaceIn(const char* name, bool beforeXmlPass)
 {
     if (!name || !*name)
         return nullptr;
@@ -661,7 +665,9 @@ CFWCfgItem* CFWCfg::FindInterface(const char* name)
     // the sections would renew the list under the walk.
     const uint32_t hash = CFWCfgSect::NameHash(name);
     for (size_t i = 0; i < GetLookupSections().interfaces.size(); ++i) {
-        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemHashed(name, hash)) {
+        CFWCfgSect* section = GetLookupSections().interfaces[i];
+        if (CFWCfgItem* found = beforeXmlPass ? section->FindItemBeforeXmlPass(name, false)
+                                              : section->FindItemHashed(name, hash)) {
             // The entry kept for a text that binds to nothing is no interface.
             if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found); group && group->IsUnboundText())
                 return nullptr;

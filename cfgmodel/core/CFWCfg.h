@@ -84,6 +84,9 @@ public:
     CFWCfgItem* ResolveAddress(const char* text);
     CFWCfgItem* FindEthernetIface(const char* name);
     CFWCfgItem* FindInterface(const char* name);
+    // FindInterface by the name as the 8.x text writes it, also during the XML pass
+    // (CFWCfgSect::FindItemBeforeXmlPass).
+    CFWCfgItem* FindInterfaceBeforeXmlPass(const char* name);
     // An interface or group of that name, else what the text names as a set: a list or a
     // pattern whose every name resolves gives the group of those members, one interface, or
     // an entry of IFACEGROUPS made for the text (CFWCfgIfaceGroup::AutoKind::Set); null
@@ -223,6 +226,7 @@ protected:
     };
     mutable LookupSections m_lookupSections;
     const LookupSections& GetLookupSections() const;
+    CFWCfgItem* FindInterfaceIn(const char* name, bool beforeXmlPass);
     int m_modified = 0;
     int m_parserActive = 0;
     int m_loading = 0;

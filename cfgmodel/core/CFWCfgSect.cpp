@@ -808,6 +808,34 @@ CFWCfgItem* CFWCfgSect::FindItemInherited(const char* name, bool withParents)
     return nullptr;
 }
 
+CFWCfgItem* CFWCfgSect::FindItemBeforeXmlPass(const char* name, bool withParents)
+{
+    if (!name || !*name)
+        return nullptr;
+    // Only a dotted name is given up for the pass; entries that keep a dotted name (literal
+    // addresses) are found by it below.
+    const bool dotted = std::strchr(name, '.') != nullptr;
+    for (CFWCfgSect* section = this; section; section = withParents ? section->m_parent : nullptr) {
+        if (dotted) {
+            if (section->m_renamedListed) {
+                for (CFWCfgItem* entry : section->m_renamedForXml) {
+                    if (entry->GetSavedName().CompareNoCase(name) == 0)
+                        return entry;
+                }
+            } else {
+                for (CFWCfgItem* entry : section->m_items) {
+                    if (entry && entry->IsRenamedForXml() && entry->GetSavedName().CompareNoCase(name) == 0)
+                        return entry;
+                }
+            }
+        }
+        CFWCfgItem* found = section->FindItem(name);
+        if (found && !found->IsRenamedForXml())
+            return found;
+    }
+    return nullptr;
+}
+
 bool CFWCfgSect::IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except)
 {
     CString trimmed(name ? name : "");

@@ -157,6 +157,10 @@ public:
     // Counts the moves: entries keep their relative order while it stays the same.
     uint64_t GetOrderChanges() const { return m_orderChanges; }
     CFWCfgItem* FindItemInherited(const char* name, bool withParents);
+    // FindItemInherited by the name as the 8.x text writes it, also while the XML pass holds
+    // entries under their dot-free names: an entry the pass renamed is found by its name before
+    // the pass only, any other by its name.
+    CFWCfgItem* FindItemBeforeXmlPass(const char* name, bool withParents);
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
     bool ValidateItem(CFWCfgItem* entry);
     void DeleteAllItems();

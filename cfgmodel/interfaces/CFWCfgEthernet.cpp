@@ -245,7 +245,6 @@ void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
 {
     if (!m_dhcp.enabled)
         return;
-    const CString comment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(m_name));
     // In the order GetAutoNames gives them.
     const CString named[] = {m_dhcp.ipName, m_dhcp.brName, m_dhcp.netName};
     CStringArray was, now;
@@ -254,7 +253,7 @@ void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
     // The objects first: their renames reach every name of the client that names them.
     for (INT_PTR i = 0; i < was.GetSize(); ++i) {
         if (named[i].CompareNoCase(was[i]) == 0)
-            RenameParserObject(named[i], now[i], comment);
+            RenameParserObject(named[i], now[i]);
     }
     CFWCfgDhcpClient client = m_dhcp;
     CString* held[] = {&client.ipName, &client.brName, &client.netName};
@@ -263,9 +262,11 @@ void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
             *held[i] = now[i];
     }
     // Every object the lease fills names the interface in its comment.
+    const CString wasComment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(oldName));
+    const CString comment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(m_name));
     for (const CString* name : {&client.ipName, &client.brName, &client.netName, &client.gwName, &client.dnsName1,
                                 &client.dnsName2})
-        RenameParserObject(*name, *name, comment);
+        RenameInParserObjectComment(*name, wasComment, comment);
     SetDhcpClient(client);
 }
 
@@ -527,11 +528,11 @@ void CFWCfgEthernet::AppendXml(CString& xml, int flags)
             AppendXmlNetObjectAttr(xml, "DHCPServerFilter", GetServerFilter(), false, document, true);
         // An empty name would be a reference to nothing, which disables the interface in 9.x.
         if (!m_dhcp.autoGwName && !m_dhcp.gwName.IsEmpty())
-            AppendXmlAttr(xml, "DefaultGateway", m_dhcp.gwName);
+            AppendXmlAttr(xml, "DefaultGateway", XmlNameOfNamedObject(m_dhcp.gwName));
         if (!m_dhcp.dnsName1.IsEmpty())
-            AppendXmlAttr(xml, "DHCPDNS1", m_dhcp.dnsName1);
+            AppendXmlAttr(xml, "DHCPDNS1", XmlNameOfNamedObject(m_dhcp.dnsName1));
         if (!m_dhcp.dnsName2.IsEmpty())
-            AppendXmlAttr(xml, "DHCPDNS2", m_dhcp.dnsName2);
+            AppendXmlAttr(xml, "DHCPDNS2", XmlNameOfNamedObject(m_dhcp.dnsName2));
     }
     if (HasHA()) {
         const char* device = (flags & CFGWRITE_CLUSTER_MASTER)  ? "EthernetDevice.0"
@@ -550,7 +551,7 @@ void CFWCfgEthernet::AppendXml(CString& xml, int flags)
             AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     }
     if (m_dhcp.enabled && !m_dhcp.autoNames && !m_dhcp.netName.IsEmpty()) {
-        AppendXmlAttr(xml, "Network", m_dhcp.netName);
+        AppendXmlAttr(xml, "Network", XmlNameOfNamedObject(m_dhcp.netName));
         if (!m_dhcp.brName.IsEmpty())
             AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);
     } else {

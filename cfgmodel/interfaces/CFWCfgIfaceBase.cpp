@@ -71,10 +71,13 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
     std::vector<const CFWCfgItem*> passing{this};
     CStringArray autoNames;
     GetAutoNames(m_name, autoNames);
+    std::vector<const CFWCfgNetObject*> following(static_cast<size_t>(autoNames.GetSize()), nullptr);
     for (INT_PTR i = 0; i < autoNames.GetSize(); ++i) {
         auto* object = dynamic_cast<const CFWCfgNetObject*>(document->FindNetObjectByName(autoNames[i], false));
-        if (object && object->IsParserDefault())
+        if (object && object->IsParserDefault()) {
             passing.push_back(object);
+            following[static_cast<size_t>(i)] = object;
+        }
     }
     // Its own line, a route's and a set's begin with the name; rules and sets refer to it.
     const CFWCfgSect::CfgNameLimit limit = GetSection()->GetCfgNameLimit();
@@ -88,6 +91,12 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
         if (!tooLong && !NameHolder(*document, made, passing))
             continue;
         RefuseMadeName(name, "an address object", made, !tooLong);
+    }
+    // The objects' own renames are asked here too, before the interface changes: refused after
+    // it, they would leave the interface renamed and its objects not.
+    for (INT_PTR i = 0; i < autoNames.GetSize(); ++i) {
+        if (const CFWCfgNetObject* object = following[static_cast<size_t>(i)])
+            RefuseDerivedObjectRename(*object, autoNames[i], this);
     }
 }
 
@@ -112,7 +121,7 @@ void ForEachFillingIface(CFWCfg& document, const std::function<void(CFWCfgIfaceB
     }
 }
 
-void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& name)
+void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& name, const CFWCfgIfaceBase* moving)
 {
     CFWCfg* document = object.GetDocument();
     if (!document)
@@ -120,6 +129,8 @@ void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& nam
     const CString current = object.GetName();
     std::vector<CfgDerivedName> derived;
     ForEachFillingIface(*document, [&](CFWCfgIfaceBase& iface) {
+        if (&iface == moving)
+            return;
         derived.clear();
         iface.GetDerivedNames(derived);
         for (const CfgDerivedName& made : derived) {
@@ -148,14 +159,35 @@ void CFWCfgIfaceBase::RefuseMadeName(const CString& name, const char* what, cons
     ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
 }
 
-void CFWCfgIfaceBase::RenameParserObject(const CString& oldName, const CString& newName, const CString& comment)
+namespace {
+
+CFWCfgNetObject* ParserMadeObject(CFWCfg* document, const CString& name)
+{
+    auto* object = document ? dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(name, false)) : nullptr;
+    return object && object->IsParserDefault() ? object : nullptr;
+}
+
+}  // namespace
+
+void CFWCfgIfaceBase::RenameParserObject(const CString& oldName, const CString& newName)
+{
+    if (CFWCfgNetObject* object = ParserMadeObject(GetDocument(), oldName))
+        object->SetName(newName);
+}
+
+void CFWCfgIfaceBase::RenameInParserObjectComment(const CString& name, const CString& was, const CString& now)
+{
+    CFWCfgNetObject* object = ParserMadeObject(GetDocument(), name);
+    if (object && object->GetOwnComment() == was)
+        object->SetComment(now);
+}
+
+CString CFWCfgIfaceBase::XmlNameOfNamedObject(const CString& text) const
 {
     CFWCfg* document = GetDocument();
-    auto* object = document ? dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(oldName, false)) : nullptr;
-    if (!object || !object->IsParserDefault())
-        return;
-    object->SetName(newName);
-    object->SetComment(comment);
+    CFWCfgSect* objects = document ? document->FindSection("NETOBJECTS") : nullptr;
+    const CFWCfgItem* object = objects ? objects->FindItemBeforeXmlPass(text, true) : nullptr;
+    return object ? object->GetName() : text;
 }
 
 void CFWCfgIfaceBase::SetMTU(uint32_t mtu)

@@ -77,8 +77,18 @@ protected:
     // parser's length, or with `taken` one another entry has.
     [[noreturn]] void RefuseMadeName(const CString& name, const char* what, const CString& made, bool taken) const;
     // Renames the object the parser made under that name (nothing when the name is another
-    // object's) and gives it the comment of the objects it fills.
-    void RenameParserObject(const CString& oldName, const CString& newName, const CString& comment);
+    // object's).
+    void RenameParserObject(const CString& oldName, const CString& newName);
+    // The object the parser made under that name (in any letters), whose comment names the
+    // interface as `was` says, takes the comment `now`, naming it by its new name; its name
+    // stays as it is. An object whose comment names another line (the last line of the text to
+    // name it) keeps it, as the text read again gives it.
+    void RenameInParserObjectComment(const CString& name, const CString& was, const CString& now);
+    // The name the XML writes for the network object a line names as text (a DHCP client's
+    // gateway, network and DNS names; a PPP tunnel's DNS names): found as the 8.x text finds it
+    // (any letters, the parent documents too) and named as the pass names it, dot-free and
+    // numbered where it had a dot. A text that names no object is written as it stands.
+    CString XmlNameOfNamedObject(const CString& text) const;
 
     CString m_name;
     uint32_t m_mtu = kDefaultIfaceMTU;
@@ -172,8 +182,10 @@ bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
 void ForEachFillingIface(CFWCfg& document, const std::function<void(CFWCfgIfaceBase&)>& visit);
 // Throws the refusal (no entry recorded) of a rename of `object` to `name` where an interface's
 // line names the object only by a name it makes (GetDerivedNames) other than `name`: the text
-// would name another object.
-void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& name);
+// would name another object. `moving`: an interface being renamed, whose made names move to the
+// new ones with it, so that its line is not asked.
+void RefuseDerivedObjectRename(const CFWCfgNetObject& object, const CString& name,
+                               const CFWCfgIfaceBase* moving = nullptr);
 
 // The first checks of a named entry: its name (limit 32, the label's string id) and the
 // section's uniqueness check (string 29053 naming it). False with the message in `error`.

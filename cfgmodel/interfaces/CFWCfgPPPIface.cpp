@@ -121,9 +121,9 @@ CString CFWCfgPPPIface::GetPPPText() const
 void CFWCfgPPPIface::AppendDnsXml(CString& xml) const
 {
     if (!m_dnsName1.IsEmpty())
-        AppendXmlAttr(xml, "DNS1", m_dnsName1);
+        AppendXmlAttr(xml, "DNS1", XmlNameOfNamedObject(m_dnsName1));
     if (!m_dnsName2.IsEmpty())
-        AppendXmlAttr(xml, "DNS2", m_dnsName2);
+        AppendXmlAttr(xml, "DNS2", XmlNameOfNamedObject(m_dnsName2));
 }
 
 void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount, const CString& afterAuth) const
@@ -155,16 +155,17 @@ void CFWCfgPPPIface::GetAutoNames(const CString& name, CStringArray& names) cons
 
 void CFWCfgPPPIface::RenameAutoNames(const CString& oldName)
 {
-    const CString comment = GetFilledObjectsComment();
     const CFWCfgNetObject* address = GetIPName();
     CStringArray was, now;
     GetAutoNames(oldName, was);
     GetAutoNames(m_name, now);
     if (!was.IsEmpty() && address && address->GetName().CompareNoCase(was[0]) == 0)
-        RenameParserObject(address->GetName(), now[0], comment);
+        RenameParserObject(address->GetName(), now[0]);
     address = GetIPName();
+    const CString wasComment = GetFilledObjectsComment(oldName);
+    const CString comment = GetFilledObjectsComment(m_name);
     for (const CString& name : {address ? address->GetName() : CString(), m_dnsName1, m_dnsName2})
-        RenameParserObject(name, name, comment);
+        RenameInParserObjectComment(name, wasComment, comment);
 }
 
 void CFWCfgPPPIface::RenameFilledObject(const CString& oldName, const CString& newName)
@@ -301,9 +302,9 @@ void CFWCfgPPPoETunnel::AppendXml(CString& xml, int)
                       "\"AutoInterfaceNetworkRoute\" is set to false");
 }
 
-CString CFWCfgPPPoETunnel::GetFilledObjectsComment() const
+CString CFWCfgPPPoETunnel::GetFilledObjectsComment(const CString& name) const
 {
-    return LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(m_name));
+    return LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(name));
 }
 
 namespace {
@@ -364,7 +365,7 @@ void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record, int32_t line)
     }
     SetAutoNames(kind.autoNames);
     SetServiceName(FieldText(kind.serviceName));
-    LoadPPPFields(kind, GetFilledObjectsComment());
+    LoadPPPFields(kind, GetFilledObjectsComment(m_name));
     SetAddress(document->ResolveAddress(FieldText(record.ip)));
     SetMTU(record.mtu);
     if (record.routingTable && *record.routingTable)
@@ -507,11 +508,11 @@ void CFWCfgL2TPClient::AppendXml(CString& xml, int)
                       "\"AutoInterfaceNetworkRoute\" is set to false");
 }
 
-CString CFWCfgL2TPClient::GetFilledObjectsComment() const
+CString CFWCfgL2TPClient::GetFilledObjectsComment(const CString& name) const
 {
     return LoadStringFormat(IDS_CFG_CLIENT_AUTOCREATED,
                             static_cast<const char*>(GetProtocolName() + (" " + LoadStringFormat(IDS_CFG_CLIENT))),
-                            static_cast<const char*>(m_name));
+                            static_cast<const char*>(name));
 }
 
 void CFWCfgL2TPClient::Load(const CfgIfaceRec& record, int32_t)

@@ -67,8 +67,8 @@ protected:
     void AppendCommonXml(CString& xml, const CString& beforeAccount, const CString& afterAuth = CString()) const;
     // The string rules of the firmware for the account and service names.
     int GetStringRules() const;
-    // The comment of the parser-made objects the tunnel fills, naming it.
-    virtual CString GetFilledObjectsComment() const { return CString(); }
+    // The comment of the parser-made objects the tunnel fills, naming it as `name`.
+    virtual CString GetFilledObjectsComment(const CString&) const { return CString(); }
     // AUTONAMES: the parser names the tunnel's address "ip_<name>"; that object, and the
     // rules that name it, follow a rename; the objects it fills take the new name in their
     // comment.
@@ -97,7 +97,7 @@ public:
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     CString GetAuthTypeText() const override;
-    CString GetFilledObjectsComment() const override;
+    CString GetFilledObjectsComment(const CString& name) const override;
 
     void SetServiceName(const CString& text) { SetString(m_serviceName, text); }
     CFWCfgEthernet* GetEthernet() const { return m_ethernet.GetTarget(); }
@@ -135,7 +135,7 @@ public:
     void SetProtocol(int32_t protocol) { SetDword(m_protocol, protocol); }
     const char* GetProtocolName() const { return m_protocol == 0 ? "PPTP" : "L2TP"; }
     // As the load makes it, with the protocol's name as the 8.x text writes it.
-    CString GetFilledObjectsComment() const override;
+    CString GetFilledObjectsComment(const CString& name) const override;
     void SetOriginator(CFWCfgItem* object) { m_originator.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
     void SetRemoteGateway(CFWCfgItem* object) { m_remoteGw.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
     void SetRemoteGatewayName(int byName, const CString& name);

@@ -170,7 +170,9 @@ void CFWCfgLoopbackIface::AppendXml(CString& xml, int)
     xml += "<LoopbackInterface ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
-    AppendXmlAttr(xml, "LoopTo", m_loopTo);
+    // The interface as its element is named, found as the 8.x text finds it.
+    const CFWCfgItem* target = document ? document->FindInterfaceBeforeXmlPass(m_loopTo) : nullptr;
+    AppendXmlAttr(xml, "LoopTo", target ? target->GetName() : m_loopTo);
     if (GetAddress())
         AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     AppendXmlRoutingTable(xml, m_routingTable);

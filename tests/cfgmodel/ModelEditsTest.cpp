@@ -137,6 +137,36 @@ constexpr const char* kFilledNamesText =
     "  NAME r1 ALLOW inside office_net outside 0.0.0.0/0 web\r\n"
     "END\r\n";
 
+// Lines that name an object wan's AUTONAMES make (ip_wan) in other letters.
+constexpr const char* kSpelledAutoNameText =
+    "NETOBJECTS\r\n"
+    "  office_net 10.0.0.0/24\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  inside BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
+    "  wan DHCPCLIENT { ENABLED yes AUTONAMES yes } BUILTIN { DRIVER \"e1000\" SLOT 5 } 0.0.0.0 0.0.0.0\r\n"
+    "  wan2 DHCPCLIENT { ENABLED yes DNSNAME1 IP_WAN } BUILTIN { DRIVER \"e1000\" SLOT 6 } 0.0.0.0 0.0.0.0\r\n"
+    "  dsl PPPOE { PHYSIFACE inside USERNAME \"u\" PASSWORD \"p\" AUTHTYPE PAP IPNAME ip_dsl DNSNAME1 IP_WAN } ip_dsl "
+    "0.0.0.0\r\n"
+    "END\r\n"
+    "SERVICES\r\n"
+    "  web TCP DEST 443\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME r1 ALLOW inside office_net wan 0.0.0.0/0 web\r\n"
+    "END\r\n";
+
+// Two interfaces whose AUTONAMES make one name: ip_lannet (lannet's address, ip_lan's network).
+constexpr const char* kSharedAutoNameText =
+    "IFACES\r\n"
+    "  inside BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
+    "  lannet DHCPCLIENT { ENABLED yes AUTONAMES yes } BUILTIN { DRIVER \"e1000\" SLOT 5 } 0.0.0.0 0.0.0.0\r\n"
+    "  ip_lan DHCPCLIENT { ENABLED yes AUTONAMES yes } BUILTIN { DRIVER \"e1000\" SLOT 6 } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME r1 ALLOW inside 10.10.0.0/16 lannet 0.0.0.0/0 ALL\r\n"
+    "END\r\n";
+
 // Names a renamed interface may meet: interfaces, a group, a network object and a service;
 // wan's DHCP client names its addresses after it, and a rule names one of them.
 constexpr const char* kNamesText =
@@ -380,6 +410,18 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          [](CFWCfg& doc) { EXPECT_EQ("outside", Rename(EntryIn(doc, "IFACES", "wan"), "outside")); }, ""},
         {"a PPPoE tunnel that names its address renamed", kPppoeText,
          [](CFWCfg& doc) { EXPECT_EQ("isp", Rename(EntryIn(doc, "PPPOEIFACES", "dsl"), "isp")); }, ""},
+        // Renamed, a line refreshes the comments of the objects it names, and renames none: the
+        // object keeps the letters AUTONAMES gave it.
+        {"an interface whose DHCP line names another line's AUTONAMES object in other letters renamed",
+         kSpelledAutoNameText,
+         [](CFWCfg& doc) { EXPECT_EQ("wanz", Rename(EntryIn(doc, "IFACES", "wan2"), "wanz")); }, ""},
+        {"a PPPoE tunnel whose line names another line's AUTONAMES object in other letters renamed",
+         kSpelledAutoNameText,
+         [](CFWCfg& doc) { EXPECT_EQ("isp", Rename(EntryIn(doc, "PPPOEIFACES", "dsl"), "isp")); }, ""},
+        // Refused before anything changes, though the refusal is the object's rename.
+        {"an interface whose AUTONAMES object another interface's AUTONAMES make too renamed", kSharedAutoNameText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lannet"), "lan2"); },
+         "Interface ip_lan names ip_lannet by AUTONAMES: its 8.x text cannot name it ip_lan2."},
         {"a tunnel a set's pattern holds renamed out of it", kPatternText,
          [](CFWCfg& doc) { EXPECT_EQ("hq-east", Rename(EntryIn(doc, "VPNIFACES", "br-east"), "hq-east")); }, "",
          "branches: hq-east, renamed, no longer matches the pattern vpn:br-* and leaves the set\n"

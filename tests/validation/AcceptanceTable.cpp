@@ -191,6 +191,10 @@ std::vector<AcceptanceRow> Build() {
         rows.push_back({"PPPoE tunnels over no Ethernet interface", "validation/data/acceptance/pppoe-physiface.cfg",
                         Gateway(Role::alone, defaults), "pppoe-physiface.report", true, true, false, true});
     }
+    // Interface lines that name their objects and loop-to interface with dots and in other
+    // letters: nothing is disabled.
+    add("interface lines that name objects by dotted names and in other letters",
+        "validation/data/acceptance/interface-line-names.cfg", {Role::alone});
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
                         Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};

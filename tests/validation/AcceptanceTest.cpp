@@ -527,3 +527,63 @@ TEST_F(AcceptanceTest, WhatRanIn8xIsNotDisabledOverASwitchedOffInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of an attribute of the element of that class and name, or "<none>".
+std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& name,
+                        const std::string& attribute) {
+    const size_t start = xml.find("<" + element + " Name=\"" + name + "\" ");
+    if (start == std::string::npos) {
+        return "<none>";
+    }
+    const size_t end = xml.find('>', start);
+    const size_t at = xml.find(" " + attribute + "=\"", start);
+    if (at == std::string::npos || at > end) {
+        return "<none>";
+    }
+    const size_t value = at + attribute.size() + 3;
+    return xml.substr(value, xml.find('"', value) - value);
+}
+
+// Interface lines name the objects they fill (a DHCP client's gateway, network and DNS names, a
+// PPPoE tunnel's DNS names) and the interface they loop to as text, as the 8.x text finds them:
+// in any letters, and by the dotted names 9.x holds dot-free. Each is written as the element
+// of its object is named (dns.wan beside dnswan numbered), so the validation disables no
+// interface, nor the rules and routes over them.
+TEST_F(AcceptanceTest, InterfaceLinesNameTheirObjectsAsTheirElementsAreNamed) {
+    const std::string text = Data("validation/data/acceptance/interface-line-names.cfg");
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11;
+    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    EXPECT_EQ(outcome.report, "") << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+    EXPECT_FALSE(outcome.interfaces);
+    EXPECT_FALSE(outcome.objects);
+    const struct {
+        const char* element;
+        const char* name;
+        const char* attribute;
+        const char* target;  // the class of the element the value names
+        const char* value;
+    } cases[] = {
+        {"Ethernet", "wan", "DefaultGateway", "IP4Address", "gwwan"},
+        {"Ethernet", "wan", "DHCPDNS1", "IP4Address", "dnswan1"},
+        {"Ethernet", "wan", "DHCPDNS2", "IP4Address", "dnslan"},
+        {"Ethernet", "wan", "Network", "IP4Address", "netwan"},
+        {"Ethernet", "wan2", "DHCPDNS1", "IP4Address", "dnswan1"},
+        {"Ethernet", "wan2", "DHCPDNS2", "IP4Address", "dns2_wan"},
+        {"Ethernet", "wan3", "DHCPDNS1", "IP4Address", "dns2_wan"},
+        {"PPPoETunnel", "dsl", "DNS1", "IP4Address", "dnsdsl"},
+        {"PPPoETunnel", "dsl", "DNS2", "IP4Address", "dns2dsl"},
+        {"LoopbackInterface", "l1", "LoopTo", "Ethernet", "dmz"},
+        {"LoopbackInterface", "l2", "LoopTo", "Ethernet", "outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.name + " " + c.attribute);
+        EXPECT_EQ(AttributeOf(outcome.xml, c.element, c.name, c.attribute), c.value);
+        EXPECT_NE(outcome.xml.find(std::string("<") + c.target + " Name=\"" + c.value + "\" "), std::string::npos);
+    }
+}
+
+}  // namespace
