@@ -812,23 +812,19 @@ CFWCfgItem* CFWCfgSect::FindItemBeforeXmlPass(const char* name, bool withParents
 {
     if (!name || !*name)
         return nullptr;
-    // Only a dotted name is given up for the pass; entries that keep a dotted name (literal
-    // addresses) are found by it below.
-    const bool dotted = std::strchr(name, '.') != nullptr;
+    // Only a dotted name is given up for the pass, and only this document's: the parent
+    // sections keep their names. Entries that keep a dotted name (literal addresses) are found
+    // by it below.
+    if (std::strchr(name, '.')) {
+        auto named = [name](const CFWCfgItem* entry) {
+            return entry && entry->IsRenamedForXml() && entry->GetSavedName().CompareNoCase(name) == 0;
+        };
+        const std::vector<CFWCfgItem*>& renamed = m_renamedListed ? m_renamedForXml : m_items;
+        auto found = std::find_if(renamed.begin(), renamed.end(), named);
+        if (found != renamed.end())
+            return *found;
+    }
     for (CFWCfgSect* section = this; section; section = withParents ? section->m_parent : nullptr) {
-        if (dotted) {
-            if (section->m_renamedListed) {
-                for (CFWCfgItem* entry : section->m_renamedForXml) {
-                    if (entry->GetSavedName().CompareNoCase(name) == 0)
-                        return entry;
-                }
-            } else {
-                for (CFWCfgItem* entry : section->m_items) {
-                    if (entry && entry->IsRenamedForXml() && entry->GetSavedName().CompareNoCase(name) == 0)
-                        return entry;
-                }
-            }
-        }
         CFWCfgItem* found = section->FindItem(name);
         if (found && !found->IsRenamedForXml())
             return found;
