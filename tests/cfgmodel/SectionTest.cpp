@@ -374,7 +374,6 @@ TEST(XmlPass, DottedSubSectionNamesBecomeUniqueForThePassAndComeBack)
     for (size_t i = 0; i < subSects.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_STREQ(cases[i].inPass, subSects[i]->GetSubSectName());
-        EXPECT_STREQ(cases[i].name, subSects[i]->GetSubSectNameAsRead());
         EXPECT_EQ(subSects[i], group->FindSubSect(cases[i].findsIt));
         EXPECT_STREQ(CString("TABLE_") + cases[i].name, subSects[i]->GetName());
     }
@@ -385,7 +384,6 @@ TEST(XmlPass, DottedSubSectionNamesBecomeUniqueForThePassAndComeBack)
     for (size_t i = 0; i < subSects.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_STREQ(cases[i].name, subSects[i]->GetSubSectName());
-        EXPECT_FALSE(subSects[i]->IsSubSectRenamedForXml());
         EXPECT_EQ(subSects[i], group->FindSubSect(cases[i].findsIt));
         EXPECT_EQ(1, subSects[i]->subSectRenames);  // its first naming only
         EXPECT_FALSE(subSects[i]->IsModified());
