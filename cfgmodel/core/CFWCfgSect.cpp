@@ -1051,34 +1051,37 @@ bool CFWCfgSect::NeedsXmlWalk() const
     return false;
 }
 
-bool CFWCfgSect::HoldsSubSectName(const CString& name) const
-{
-    if (ReservesSubSectName(name))
-        return true;
-    // Where the load's duplicate check looks: this group and those of the parent documents.
-    for (const CFWCfgSect* group = this; group; group = group->m_parent) {
-        for (const CFWCfgSect* subSect : group->m_subSects) {
-            if (NamesEqual(subSect->m_subSectName, name))
-                return true;
-        }
-    }
-    return false;
-}
-
 void CFWCfgSect::GiveSubSectsDotFreeNames()
 {
+    // The names held in any case where the load's duplicate check looks (this group and those
+    // of the parent documents), gathered at the first dotted name, and the next number to try
+    // per dot-free name: a group of many dotted names stays linear.
+    std::unordered_set<std::string> held;
+    std::unordered_map<std::string, long> hints;
+    bool gathered = false;
     // The name is set in place: a rename (RenameSubSect) would rewrite the texts that name the
     // sub-section and mark the document changed. Section names stay, so lookups by them too.
     for (CFWCfgSect* subSect : m_subSects) {
         if (!subSect->IsNamedSubSect() || subSect->IsSubSectRenamedForXml() ||
             !TakesDotFreeName(subSect->m_subSectName))
             continue;
+        if (!gathered) {
+            for (const CFWCfgSect* group = this; group; group = group->m_parent) {
+                for (const CFWCfgSect* other : group->m_subSects)
+                    held.insert(LowerName(other->m_subSectName));
+            }
+            gathered = true;
+        }
         CString dotFree = subSect->m_subSectName;
         dotFree.Remove('.');
-        long next = 1;
-        const CString name = FirstFreeName(dotFree, next, [this](const CString& candidate) {
-            return HoldsSubSectName(candidate);
+        const std::string key = LowerName(dotFree);
+        auto hint = hints.find(key);
+        long next = hint != hints.end() ? hint->second : 1;
+        const CString name = FirstFreeName(dotFree, next, [&](const CString& candidate) {
+            return ReservesSubSectName(candidate) || held.count(LowerName(candidate)) != 0;
         });
+        hints[key] = next;
+        held.insert(LowerName(name));
         subSect->m_savedSubSectName = subSect->m_subSectName;
         subSect->m_subSectName = name;
     }

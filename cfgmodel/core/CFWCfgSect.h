@@ -355,6 +355,5 @@ private:
     // holds for the pass the first such name that no sub-section of the group or of its parent
     // groups holds in any case and the group does not reserve; its end gives each its name back.
     void GiveSubSectsDotFreeNames();
-    bool HoldsSubSectName(const CString& name) const;
     void GiveBackSubSectName();
 };
