@@ -126,7 +126,7 @@ void CFWCfgRadiusServerBase::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "SharedSecret", m_secret);
     m_routingTable.Trim();
     if (!m_routingTable.IsEmpty())
-        AppendXmlAttr(xml, "RoutingTable", m_routingTable);
+        AppendXmlAttr(xml, "RoutingTable", XmlRoutingTableText(GetDocument(), m_routingTable));
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);

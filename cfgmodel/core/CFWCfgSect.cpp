@@ -843,23 +843,35 @@ bool CFWCfgSect::IsNameUsed(const char* name, bool withParents, const CFWCfgItem
     return false;
 }
 
+template <class Taken>
+CString CFWCfgSect::FirstFreeName(const CString& base, long& next, Taken taken)
+{
+    if (!taken(base))
+        return base;
+    CString candidate;
+    for (;; ++next) {
+        candidate.Format("%s%ld", static_cast<const char*>(base), next);
+        if (!taken(candidate))
+            break;
+    }
+    ++next;
+    return candidate;
+}
+
 CString CFWCfgSect::MakeFreeName(const CString& base)
 {
-    if (!FindItemInherited(base, true))
-        return base;
     std::string hintKey = LowerName(base);
     auto hint = m_nameHints.find(hintKey);
     long next = hint != m_nameHints.end() ? hint->second : 1;
     // Earlier candidates were all taken during this pass; names only come free
     // through removals and renames, which forget the hints.
-    CString candidate;
-    for (;; ++next) {
-        candidate.Format("%s%ld", static_cast<const char*>(base), next);
-        if (!FindItemInherited(candidate, true))
-            break;
-    }
-    m_nameHints[hintKey] = next + 1;
-    return candidate;
+    const long first = next;
+    CString name = FirstFreeName(base, next, [this](const CString& candidate) {
+        return FindItemInherited(candidate, true) != nullptr;
+    });
+    if (next != first)
+        m_nameHints[hintKey] = next;
+    return name;
 }
 
 bool CFWCfgSect::CheckUniqueName(CFWCfgItem* entry)
@@ -985,15 +997,15 @@ int CFWCfgSect::GetSubSectCount() const
     return IsGroupSect() ? static_cast<int>(m_subSects.size()) : 0;
 }
 
-CFWCfgSect* CFWCfgSect::FindSubSect(const char* name) const
+CFWCfgSect* CFWCfgSect::FindSubSect(const char* name, bool withParents) const
 {
     if (!IsGroupSect())
         return nullptr;
     for (CFWCfgSect* subSect : m_subSects) {
-        if (NamesEqual(subSect->m_subSectName, name))
+        if (NamesEqual(subSect->GetSubSectNameAsRead(), name))
             return subSect;
     }
-    return m_parent ? m_parent->FindSubSect(name) : nullptr;
+    return withParents && m_parent ? m_parent->FindSubSect(name, true) : nullptr;
 }
 
 CFWCfgItem* CFWCfgSect::FindInSubSects(const char* name, bool alsoParents) const
@@ -1063,6 +1075,50 @@ bool CFWCfgSect::NeedsXmlWalk() const
     return false;
 }
 
+void CFWCfgSect::GiveSubSectsDotFreeNames()
+{
+    // The names held in any case where the load's duplicate check looks (this group and those
+    // of the parent documents), gathered at the first dotted name, and the next number to try
+    // per dot-free name: a group of many dotted names stays linear.
+    std::unordered_set<std::string> held;
+    std::unordered_map<std::string, long> hints;
+    bool gathered = false;
+    // The name is set in place: a rename (RenameSubSect) would rewrite the texts that name the
+    // sub-section and mark the document changed. Section names stay, so lookups by them too.
+    for (CFWCfgSect* subSect : m_subSects) {
+        if (!subSect->IsNamedSubSect() || subSect->IsSubSectRenamedForXml() ||
+            !TakesDotFreeName(subSect->m_subSectName))
+            continue;
+        if (!gathered) {
+            for (const CFWCfgSect* group = this; group; group = group->m_parent) {
+                for (const CFWCfgSect* other : group->m_subSects)
+                    held.insert(LowerName(other->m_subSectName));
+            }
+            gathered = true;
+        }
+        CString dotFree = subSect->m_subSectName;
+        dotFree.Remove('.');
+        const std::string key = LowerName(dotFree);
+        auto hint = hints.find(key);
+        long next = hint != hints.end() ? hint->second : 1;
+        const CString name = FirstFreeName(dotFree, next, [&](const CString& candidate) {
+            return ReservesSubSectName(candidate) || held.count(LowerName(candidate)) != 0;
+        });
+        hints[key] = next;
+        held.insert(LowerName(name));
+        subSect->m_savedSubSectName = subSect->m_subSectName;
+        subSect->m_subSectName = name;
+    }
+}
+
+void CFWCfgSect::GiveBackSubSectName()
+{
+    if (m_savedSubSectName.IsEmpty())
+        return;
+    m_subSectName = m_savedSubSectName;
+    m_savedSubSectName.Empty();
+}
+
 void CFWCfgSect::PrepareItemsForXml()
 {
     m_nameHints.clear();
@@ -1092,6 +1148,7 @@ void CFWCfgSect::PrepareItemsForXml()
             previous = entry;
         }
     }
+    GiveSubSectsDotFreeNames();
     for (CFWCfgSect* subSect : m_subSects)
         subSect->PrepareItemsForXml();
 }
@@ -1113,8 +1170,10 @@ void CFWCfgSect::RestoreItemsAfterXml()
     m_renamedListed = false;
     // Every entry's merged comment and group end with the pass.
     m_commentPass = NextCommentPass();
-    for (CFWCfgSect* subSect : m_subSects)
+    for (CFWCfgSect* subSect : m_subSects) {
         subSect->RestoreItemsAfterXml();
+        subSect->GiveBackSubSectName();
+    }
     m_nameHints.clear();
 }
 

@@ -168,8 +168,15 @@ public:
     // entry here or in the parent sections.
     CString MakeFreeName(const CString& base);
 
-    // Named sub-sections.
+    // Named sub-sections. During the XML pass a sub-section holds the dot-free name its
+    // elements and every reference write; the name the 8.x text gives it is kept beside it.
     const CString& GetSubSectName() const { return m_subSectName; }
+    // The name the 8.x text gives the sub-section: the one it held before the XML pass.
+    const CString& GetSubSectNameAsRead() const
+    {
+        return m_savedSubSectName.IsEmpty() ? m_subSectName : m_savedSubSectName;
+    }
+    bool IsSubSectRenamedForXml() const { return !m_savedSubSectName.IsEmpty(); }
     const CString& GetSubSectComment() const { return m_subSectComment; }
     int SetSubSectComment(const CString& text) { return SetString(m_subSectComment, text); }
     void RenameSubSect(const CString& newName);
@@ -186,12 +193,18 @@ public:
     CFWCfgSect* GetSubSect(int index) const;
     int IndexOfSubSect(const CFWCfgSect* subSect) const;
     int GetSubSectCount() const;
-    CFWCfgSect* FindSubSect(const char* name) const;
+    // The sub-section the 8.x text names so (any case): found by the name it held before the
+    // XML pass, also during the pass, where it answers the name it holds for the pass. With
+    // withParents the groups of the parent documents follow.
+    CFWCfgSect* FindSubSect(const char* name, bool withParents = true) const;
     // The first entry of that name (any case) in the first sub-section that holds one; with
     // alsoParents the sub-sections of the parent sections follow.
     CFWCfgItem* FindInSubSects(const char* name, bool alsoParents) const;
     // Raises the duplicate-name sub-section error (code 2) on a clash.
     bool CheckUniqueSubSect(CFWCfgSect* subSect);
+    // A name a group's own element holds beside its sub-sections, which none of them may take
+    // in the XML pass (the main rule set's "main").
+    virtual bool ReservesSubSectName(const char*) const { return false; }
 
     int DoDelete();
 
@@ -273,6 +286,9 @@ private:
 
     uint32_t m_flags = kInitValue;
     CString m_subSectName;
+    // The name the sub-section held before the XML pass while the pass gives it another; empty
+    // outside the pass and for a name the pass leaves alone.
+    CString m_savedSubSectName;
     CString m_subSectComment;
     CfgPendingError m_pending;
     std::vector<CFWCfgSect*> m_subSects;
@@ -335,4 +351,13 @@ private:
     // Starts with an ASCII letter and holds a dot: the XML pass gives it a dot-free name.
     static bool TakesDotFreeName(const char* name);
     bool NeedsXmlWalk() const;
+    // The first of base, then base followed by next, next + 1 ... ("%s%ld"), that `taken` does
+    // not answer true for; `next` is left at the number after the one given.
+    template <class Taken>
+    static CString FirstFreeName(const CString& base, long& next, Taken taken);
+    // The XML pass of the group's named sub-sections: each whose name takes a dot-free form
+    // holds for the pass the first such name that no sub-section of the group or of its parent
+    // groups holds in any case and the group does not reserve; its end gives each its name back.
+    void GiveSubSectsDotFreeNames();
+    void GiveBackSubSectName();
 };

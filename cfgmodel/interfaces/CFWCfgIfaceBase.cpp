@@ -400,10 +400,29 @@ CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, con
 
 CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
 
-void AppendXmlRoutingTable(CString& xml, const CString& name)
+CString RoutingTableNameOf(CFWCfg* document, const CString& text)
 {
-    CString table = name;
-    table.Trim();
+    CString name = text;
+    name.Trim();
+    if (name.CompareNoCase("main") == 0)
+        return "main";
+    CFWCfgSect* table = document && !name.IsEmpty() ? document->FindPbrTable(name) : nullptr;
+    return table ? table->GetSubSectName() : CString();
+}
+
+CString XmlRoutingTableText(CFWCfg* document, const CString& text)
+{
+    const CString name = RoutingTableNameOf(document, text);
+    if (!name.IsEmpty())
+        return name;
+    CString kept = text;
+    kept.Trim();
+    return kept;
+}
+
+void CFWCfgIfaceBase::AppendXmlRoutingTable(CString& xml, const CString& text) const
+{
+    const CString table = XmlRoutingTableText(GetDocument(), text);
     if (table.IsEmpty())
         return;
     AppendXmlAttr(xml, "MemberOfRoutingTable", "Specific");

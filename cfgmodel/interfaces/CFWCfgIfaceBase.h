@@ -89,6 +89,9 @@ protected:
     // (any letters, the parent documents too) and named as the pass names it, dot-free and
     // numbered where it had a dot. A text that names no object is written as it stands.
     CString XmlNameOfNamedObject(const CString& text) const;
+    // The XML attributes of an interface placed in the routing table the text names
+    // (XmlRoutingTableText); nothing for an empty (or blank) text.
+    void AppendXmlRoutingTable(CString& xml, const CString& table) const;
 
     CString m_name;
     uint32_t m_mtu = kDefaultIfaceMTU;
@@ -244,9 +247,14 @@ CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, con
 // The single-host display text of an address object, empty without one.
 CString HostText(const CFWCfgNetObject* object);
 
-// The XML attributes of an interface placed in a routing table of its own; nothing for an
-// empty (or blank) table name.
-void AppendXmlRoutingTable(CString& xml, const CString& table);
+// The routing table an 8.x text names, as XML names it: "main" for the main table in any
+// letters, else the table the text names in any letters (found by the name the 8.x text gives
+// it, FindSubSect) under the name it holds, in the XML pass the pass's one; empty when the text
+// names no table.
+CString RoutingTableNameOf(CFWCfg* document, const CString& text);
+// The XML value of an 8.x routing-table text: the table's name (RoutingTableNameOf), or the
+// text itself, trimmed, when it names no table.
+CString XmlRoutingTableText(CFWCfg* document, const CString& text);
 
 // A fixed text field of a parser record, read no further than its size.
 template <size_t N>

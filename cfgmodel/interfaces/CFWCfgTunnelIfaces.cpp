@@ -318,7 +318,7 @@ void CFWCfgGRETunnel::AppendXml(CString& xml, int flags)
     }
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())
-        AppendXmlAttr(xml, "OuterPBRTable", outer);
+        AppendXmlAttr(xml, "OuterPBRTable", XmlRoutingTableText(document, outer));
     AppendXmlElementEnd(xml, "90");
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "

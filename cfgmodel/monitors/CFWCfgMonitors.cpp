@@ -12,6 +12,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/monitors/MonitorStringIds.h"
 #include "cfgparser/CfgAccessors.h"
@@ -101,7 +102,8 @@ void CFWCfgLinkMonitor::AppendXml(CString& out, int)
     AppendXmlLimitAttr(xml, "InitGracePeriod", m_initGracePeriod, this);
     AppendXmlAttr(xml, "UseSharedIP", m_useSharedIP ? "True" : "False");
     AppendXmlLimitAttr(xml, "PingInterval", m_pingInterval, this);
-    AppendXmlAttr(xml, "RoutingTable", m_routingTable.IsEmpty() ? CString("main") : m_routingTable);
+    AppendXmlAttr(xml, "RoutingTable",
+                  m_routingTable.IsEmpty() ? CString("main") : XmlRoutingTableText(GetDocument(), m_routingTable));
     AppendCommentAndState(xml, this);
     out += std::string_view(xml);
 }

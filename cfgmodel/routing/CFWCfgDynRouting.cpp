@@ -29,17 +29,6 @@ CFWCfgOSPFASSect* FindOspfProcess(CFWCfg* document, const CString& name)
     return ospf && !trimmed.IsEmpty() ? ospf->FindProcess(trimmed) : nullptr;
 }
 
-// A routing table's name as the table spells it ("main" for the main table); empty when none.
-CString RoutingTableName(CFWCfg* document, const CString& name)
-{
-    CString trimmed = name;
-    trimmed.Trim();
-    if (trimmed.CompareNoCase("main") == 0)
-        return "main";
-    CFWCfgSect* table = document && !trimmed.IsEmpty() ? document->FindPbrTable(trimmed) : nullptr;
-    return table ? table->GetSubSectName() : CString();
-}
-
 void ReportLeftOut(const CString& label, const char* what, const CString& text)
 {
     AddCfgMessage(CFGMSG_ERROR, LoadStringFormat(IDS_CFG_ENTRY_UNRESOLVED, static_cast<const char*>(label), what,
@@ -253,7 +242,7 @@ CString CFWCfgDRPolicySect::GetLogSeverityText() const
 
 bool CFWCfgDRPolicySect::SourceResolves() const
 {
-    return m_fromTable ? !RoutingTableName(GetDocument(), m_sourceName).IsEmpty()
+    return m_fromTable ? !RoutingTableNameOf(GetDocument(), m_sourceName).IsEmpty()
                        : FindOspfProcess(GetDocument(), m_sourceName) != nullptr;
 }
 
@@ -302,7 +291,7 @@ bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags
         AppendXmlAttr(out, "Name", name);
         if (m_fromTable) {
             AppendXmlAttr(out, "From", "RoutingTable");
-            AppendXmlAttr(out, "RoutingTable", RoutingTableName(document, m_sourceName));
+            AppendXmlAttr(out, "RoutingTable", RoutingTableNameOf(document, m_sourceName));
         } else {
             AppendXmlAttr(out, "From", "OSPFProcess");
             AppendXmlAttr(out, "OSPFProcess", FindOspfProcess(document, m_sourceName)->GetSubSectName());

@@ -249,11 +249,7 @@ CFWCfgOSPFASSect* CFWCfgOSPFSect::GetProcess(int index) const
 
 CFWCfgOSPFASSect* CFWCfgOSPFSect::FindProcess(const char* name) const
 {
-    for (int i = 0; name && i < GetProcessCount(); ++i) {
-        if (GetProcess(i)->GetSubSectName().CompareNoCase(name) == 0)
-            return GetProcess(i);
-    }
-    return nullptr;
+    return name ? static_cast<CFWCfgOSPFASSect*>(FindSubSect(name, false)) : nullptr;
 }
 
 bool CFWCfgOSPFSect::Parse()
@@ -348,11 +344,7 @@ CFWCfgOSPFAreaSect* CFWCfgOSPFASSect::GetArea(int index) const
 
 CFWCfgOSPFAreaSect* CFWCfgOSPFASSect::FindArea(const char* name) const
 {
-    for (int i = 0; name && i < GetAreaCount(); ++i) {
-        if (GetArea(i)->GetSubSectName().CompareNoCase(name) == 0)
-            return GetArea(i);
-    }
-    return nullptr;
+    return name ? static_cast<CFWCfgOSPFAreaSect*>(FindSubSect(name, false)) : nullptr;
 }
 
 void CFWCfgOSPFASSect::SetRouterIds(const CString& routerId, const CString& haMaster, const CString& haSlave)

@@ -55,7 +55,8 @@ public:
     bool WantsComments() override { return false; }
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
 
-    // The process of that name (any case), in creation order; null when there is none.
+    // The process the 8.x text names so (any case, FindSubSect), in creation order; null when
+    // there is none.
     CFWCfgOSPFASSect* FindProcess(const char* name) const;
     int GetProcessCount() const { return GetSubSectCount(); }
     CFWCfgOSPFASSect* GetProcess(int index) const;

@@ -92,6 +92,11 @@ bool CFWCfgRuleTablesSect::Parse()
     return LoadParserRows(*this, Cfg_GetRuleTableCount, Cfg_GetRuleTable, load) && ParseSubSects();
 }
 
+bool CFWCfgRuleTablesSect::ReservesSubSectName(const char* name) const
+{
+    return name && fl::CompareNoCase(name, "main") == 0;
+}
+
 bool CFWCfgRuleTablesSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
     return WriteSubSects(out, documents, flags);

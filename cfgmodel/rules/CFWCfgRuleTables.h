@@ -34,11 +34,14 @@ public:
     bool HasContent() override { return GetSubSectCount() > 0; }
     // A table's lines stand in a RULES block opened by its RULESET line.
     CString GetTextBlockName() const override { return "RULES"; }
+    // The main rule set (RULES) is the IPRuleSet "main": no table holds that name in XML.
+    bool ReservesSubSectName(const char* name) const override;
     // The XML pass (names made unique, comments merged) reaches the tables through the
     // section base, which walks the sub-sections: no BeginWrite of its own.
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
 };
 
 // The name a Goto target is written under: the table's own spelling ("main" for the main
-// rule set), found without regard to case; empty when no table bears it.
+// rule set), found without regard to case by the name the 8.x text gives it; during the XML
+// pass the name the table holds for it. Empty when no table bears it.
 CString FindRuleSetName(CFWCfg* document, const CString& target);

@@ -394,6 +394,45 @@ TEST_F(EndToEnd, AnXmlWriteLeavesTheEightXTextAsItWas)
     EXPECT_GT(checked, 0);
 }
 
+// The XML pass gives sub-sections named with a dot (routing tables, rule sets, OSPF processes and
+// areas, a user database, an ID list, dynamic routing filters) dot-free names of their own, and
+// their own names back at its end without a rename: the 8.x text written after the XML is the one
+// written before it, and nothing in the document is marked changed.
+TEST_F(EndToEnd, AnXmlWriteGivesDottedSubSectionsTheirNamesBack)
+{
+    const std::string text =
+        fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/acceptance/dotted-subsections.cfg");
+    std::string failure;
+    auto doc = LoadFor(Gateway{0x1f1, 8700000}, text, failure);
+    ASSERT_TRUE(doc) << failure;
+    CString before;
+    ASSERT_EQ(1, doc->Write(before, 0, 4, kDate, nullptr));
+    for (const char* line : {"PBRTABLE via.dsl ORDERING", "RULESET rs.admin", "NAME ospf.a", "AREA a.0 ID",
+                             "NAME db.x", "IDLIST id.l", "NAME f.1"})
+        EXPECT_NE(std::string::npos, before.Str().find(line)) << line;
+    // A rename would mark the sub-section and the entries whose texts name it; the groups and
+    // their sub-sections stay unmarked (what else an XML write marks is not theirs).
+    std::function<void(CFWCfgSect*)> expectUnmarked = [&](CFWCfgSect* section) {
+        EXPECT_FALSE(section->IsModified()) << section->GetName().Str();
+        for (int i = 0; i < section->GetSubSectCount(); ++i)
+            expectUnmarked(section->GetSubSect(i));
+    };
+    const char* const groups[] = {"PBR_TABLES", "RULE_TABLES", "OSPF", "USERDBLIST", "IPSEC", "DYNROUTINGPOLICY"};
+    for (int flags : {0x102, 0x106}) {
+        CString xml;
+        cfgmodeltest::MessageLog log;
+        ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+        EXPECT_NE(std::string::npos, xml.Str().find("<RoutingTable Name=\"viadsl1\""));
+        for (const char* group : groups) {
+            ASSERT_NE(nullptr, doc->FindSection(group)) << group;
+            expectUnmarked(doc->FindSection(group));
+        }
+    }
+    CString after;
+    ASSERT_EQ(1, doc->Write(after, 0, 4, kDate, nullptr));
+    EXPECT_EQ("", fltest::FirstDifference(before.Str(), after.Str()));
+}
+
 // The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN
 // (standalone, or as cluster master and slave with HA) on 8.70 firmware, and the standalone
 // outputs on firmware older than 8.50.

@@ -888,7 +888,8 @@ TEST(ParserLoad, PolicyRoutingTablesRoundTripWithWhatNamesThem)
     const std::string x = LoadAndWriteXml(text);
     for (const char* piece : {
              "<VLAN Name=\"v10\" Ethernet=\"lan\" VLANID=\"10\" MemberOfRoutingTable=\"Specific\" RoutingTable=\"via-dsl\" ",
-             "<VLAN Name=\"v20\" Ethernet=\"lan\" VLANID=\"20\" MemberOfRoutingTable=\"Specific\" RoutingTable=\"Via-Cable\" ",
+             // PBR Via-Cable names the table via-cable, in its own letters.
+             "<VLAN Name=\"v20\" Ethernet=\"lan\" VLANID=\"20\" MemberOfRoutingTable=\"Specific\" RoutingTable=\"via-cable\" ",
              "<!-- ROUTES -->\r\n  <RoutingTable Name=\"via-dsl\" Ordering=\"Only\" Comments=\"the DSL line\" "
              "RemoveInterfaceIPRoutes=\"True\" >\r\n    <Route Network=\"0.0.0.0/0\" Interface=\"wan\" ",
              "<RoutingTable Name=\"via-cable\" Ordering=\"First\" Comments=\"\" >\r\n",

@@ -343,6 +343,55 @@ TEST(XmlPass, DottedNamesBecomeUniqueForThePassAndComeBack)
     EXPECT_STREQ("1.1", dotted->GetName());
 }
 
+// Named sub-sections take dot-free names for the XML pass as entries do: the dots removed, then
+// numbered while a sub-section of the group, or of the parent document's group, holds the name in
+// any letters. The 8.x names still find them during the pass and the pass's names do not; the end
+// gives every name back without a rename (no rename hook runs, nothing is marked), and section
+// names never change.
+TEST(XmlPass, DottedSubSectionNamesBecomeUniqueForThePassAndComeBack)
+{
+    CFWCfg parentDoc;
+    TestGroup* inherited = new TestGroup(&parentDoc, "TABLES");
+    inherited->AddSubSect(new TestSubSect(&parentDoc, "ab"));
+    CFWCfg doc;
+    TestGroup* group = new TestGroup(&doc, "TABLES", inherited);
+    const struct {
+        const char* name;
+        const char* inPass;
+        const char* findsIt;  // another spelling of the 8.x name
+    } cases[] = {
+        {"ViaDsl", "ViaDsl", "VIADSL"},  {"via.dsl", "viadsl1", "Via.Dsl"}, {"VIA.D.SL", "VIADSL2", "via.d.sl"},
+        {"a.b", "ab1", "A.B"},           {"1.2", "1.2", "1.2"},            {"x.y", "xy", "X.y"},
+    };
+    std::vector<TestSubSect*> subSects;
+    for (const auto& c : cases) {
+        subSects.push_back(new TestSubSect(&doc, c.name));
+        group->AddSubSect(subSects.back());
+    }
+    group->ClearSectionMarks();
+
+    group->BeginWrite(0x100);
+    for (size_t i = 0; i < subSects.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_STREQ(cases[i].inPass, subSects[i]->GetSubSectName());
+        EXPECT_EQ(subSects[i], group->FindSubSect(cases[i].findsIt));
+        EXPECT_STREQ(CString("TABLE_") + cases[i].name, subSects[i]->GetName());
+    }
+    EXPECT_EQ(nullptr, group->FindSubSect("viadsl1"));
+    EXPECT_EQ(nullptr, group->FindSubSect("xy"));
+    group->EndWrite(0x100);
+
+    for (size_t i = 0; i < subSects.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_STREQ(cases[i].name, subSects[i]->GetSubSectName());
+        EXPECT_EQ(subSects[i], group->FindSubSect(cases[i].findsIt));
+        EXPECT_EQ(1, subSects[i]->subSectRenames);  // its first naming only
+        EXPECT_FALSE(subSects[i]->IsModified());
+    }
+    EXPECT_FALSE(group->IsModified());
+    EXPECT_STREQ("ab", inherited->GetSubSect(0)->GetSubSectName());
+}
+
 TEST(XmlPass, CommentEntriesFormOneGroupPerBlock)
 {
     CFWCfg doc;

@@ -126,7 +126,10 @@ TEST_F(Tunnels, GreTunnels)
     EXPECT_STREQ("t1: SessionKey 3000000000 cannot be held by the 9.x configuration; left out.",
                  GetCfgMessages(CFGMSG_ERROR)[0]);
     EXPECT_NE(std::string::npos, xml2.find("RemoteEndpoint=\"peer\" ")) << xml2;
-    EXPECT_NE(std::string::npos, xml2.find("MemberOfRoutingTable=\"Specific\" RoutingTable=\"Main\" ")) << xml2;
+    // The tables named "Main" and "MAIN" are the main table, written in its own letters.
+    EXPECT_NE(std::string::npos,
+              xml2.find("MemberOfRoutingTable=\"Specific\" RoutingTable=\"main\" OuterPBRTable=\"main\" "))
+        << xml2;
     EXPECT_EQ(1, GetCfgMessages(CFGMSG_IGNORED).GetSize());
 }
 

@@ -200,6 +200,15 @@ std::vector<AcceptanceRow> Build() {
                         Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};
     named.gateway.gatewayName = "Branch Office";
     rows.push_back(named);
+    // Routing tables, rule sets, OSPF processes and areas, a user database, an ID list and dynamic
+    // routing filters named with a dot, and tables named in other letters: the validation
+    // disables nothing (AcceptanceTest.DottedSubSectionsTakeDotFreeNamesThatEveryReferenceWrites).
+    for (bool defaults : {false, true}) {
+        ConvertCase gateway = Gateway(Role::alone, defaults);
+        gateway.capabilities |= 0x1e0;
+        gateway.folder = certificates;
+        rows.push_back({"sub-sections named with a dot", "validation/data/acceptance/dotted-subsections.cfg", gateway});
+    }
     return rows;
 }
 

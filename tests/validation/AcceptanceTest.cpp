@@ -5,6 +5,8 @@
 // attributes of the inventory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -530,22 +532,6 @@ TEST_F(AcceptanceTest, WhatRanIn8xIsNotDisabledOverASwitchedOffInterface) {
 
 namespace {
 
-// The value of an attribute of the element of that class and name, or "<none>".
-std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& name,
-                        const std::string& attribute) {
-    const size_t start = xml.find("<" + element + " Name=\"" + name + "\" ");
-    if (start == std::string::npos) {
-        return "<none>";
-    }
-    const size_t end = xml.find('>', start);
-    const size_t at = xml.find(" " + attribute + "=\"", start);
-    if (at == std::string::npos || at > end) {
-        return "<none>";
-    }
-    const size_t value = at + attribute.size() + 3;
-    return xml.substr(value, xml.find('"', value) - value);
-}
-
 // Interface lines name the objects they fill (a DHCP client's gateway, network and DNS names, a
 // PPPoE tunnel's DNS names) and the interface they loop to as text, as the 8.x text finds them:
 // in any letters, and by the dotted names 9.x holds dot-free. Each is written as the element
@@ -581,8 +567,110 @@ TEST_F(AcceptanceTest, InterfaceLinesNameTheirObjectsAsTheirElementsAreNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.element) + " " + c.name + " " + c.attribute);
-        EXPECT_EQ(AttributeOf(outcome.xml, c.element, c.name, c.attribute), c.value);
-        EXPECT_NE(outcome.xml.find(std::string("<") + c.target + " Name=\"" + c.value + "\" "), std::string::npos);
+        EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, c.element, c.name), c.attribute), c.value);
+        EXPECT_NE(TagNamed(outcome.xml, c.target, c.value), "");
+    }
+}
+
+// Where `name` stands in the text in any letters from `from` on (npos when nowhere).
+size_t FindInAnyLetters(const std::string& text, const std::string& name, size_t from = 0) {
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                                name.begin(), name.end(), same);
+    return at == text.end() ? std::string::npos : static_cast<size_t>(at - text.begin());
+}
+
+// The text with every spelling of `name` (any letters) replaced by `by`.
+std::string ReplacedInAnyLetters(std::string text, const std::string& name, const std::string& by) {
+    for (size_t at = FindInAnyLetters(text, name); at != std::string::npos;
+         at = FindInAnyLetters(text, name, at + by.size())) {
+        text.replace(at, name.size(), by);
+    }
+    return text;
+}
+
+// Sub-sections named with a dot (routing tables, rule sets, OSPF processes and areas, a user
+// database, an ID list, dynamic routing filters) take a dot-free name for the XML, numbered when
+// another of their group holds it in any letters or it is "main"; every reference writes that
+// name, and a table named in other letters is written in its own. Before, the elements kept the
+// dotted names and the references the texts, so the validation refused the names and disabled
+// everything using them. The conversion is the one of a twin named plainly with those names.
+TEST_F(AcceptanceTest, DottedSubSectionsTakeDotFreeNamesThatEveryReferenceWrites) {
+    const std::string text = Data("validation/data/acceptance/dotted-subsections.cfg");
+    ASSERT_FALSE(text.empty());
+    // The 8.x name and the one its element takes.
+    const std::pair<const char*, const char*> names[] = {
+        {"via.dsl", "viadsl1"}, {"ma.in", "main1"}, {"rs.admin", "rsadmin"}, {"ospf.a", "ospfa"}, {"ospf.b", "ospfb"},
+        {"a.0", "a0"},          {"db.x", "dbx"},    {"id.l", "idl"},         {"f.1", "f1"},         {"f.2", "f2"},
+    };
+    std::string twin = text;
+    for (const auto& [dotted, plain] : names) {
+        twin = ReplacedInAnyLetters(twin, dotted, plain);
+    }
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11 | 0x1e0;
+    gateway.folder = fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates";
+    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    const fltest::ConvertOutcome plain = fltest::ConvertAndValidate(twin, gateway);
+    ASSERT_TRUE(plain.written) << plain.parserOutput;
+    EXPECT_EQ(outcome.report, plain.report) << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+    EXPECT_EQ(outcome.result, plain.result);
+    EXPECT_EQ(outcome.xml, plain.xml);
+
+    // Each reference and the element it names: found by an attribute of the referrer, the
+    // target's element and the name it must hold.
+    const struct {
+        const char* element;
+        const char* key;
+        const char* keyValue;
+        const char* attribute;
+        const char* target;
+        const char* name;
+    } references[] = {
+        {"Ethernet", "Name", "dmz", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"Ethernet", "Name", "lan", "RoutingTable", "RoutingTable", "main"},  // PBR MAIN
+        {"Ethernet", "Name", "core2", "RoutingTable", "RoutingTable", "main1"},
+        {"VLAN", "Name", "lan10", "RoutingTable", "RoutingTable", "viadsl1"},  // PBR VIA.DSL
+        {"VLAN", "Name", "lan20", "RoutingTable", "RoutingTable", "viadsl"},   // PBR ViaDsl
+        {"L2TPServer", "Name", "srv", "RoutingTable", "RoutingTable", "main"},  // PBR MAIN
+        {"GRETunnel", "Name", "t1", "OuterPBRTable", "RoutingTable", "viadsl1"},
+        {"IPsecTunnel", "Name", "branch", "RoutingTable", "RoutingTable", "viadsl1"},  // PBR Via.Dsl
+        {"IPsecTunnel", "Name", "branch", "IDList", "IDList", "idl"},
+        {"LogReceiverSyslog", "Name", "syslog1", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"IPPool", "Name", "dyn-pool", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"DHCPRelay", "Name", "fwd1", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"RadiusServer", "Name", "radius1", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"LinkMonitor", "Addresses", "198.51.100.254", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"IPRule", "Name", "farm", "SLBMonitorRoutingTable", "RoutingTable", "viadsl1"},
+        {"RoutingRule", "Name", "b1", "ForwardRoutingTable", "RoutingTable", "viadsl1"},
+        {"RoutingRule", "Name", "b1", "ReturnRoutingTable", "RoutingTable", "viadsl1"},
+        {"RoutingRule", "Name", "b2", "ForwardRoutingTable", "RoutingTable", "main1"},
+        {"DynamicRoutingRule", "Name", "f2", "RoutingTable", "RoutingTable", "viadsl1"},
+        {"DynamicRoutingRuleAddRoute", "Destination", "viadsl1", "Destination", "RoutingTable", "viadsl1"},
+        {"IPRule", "Name", "adm", "RuleSet", "IPRuleSet", "rsadmin"},
+        {"IPRule", "Name", "more", "RuleSet", "IPRuleSet", "main1"},  // GOTO { TABLE MA.IN }
+        {"DynamicRoutingRule", "Name", "f1", "OSPFProcess", "OSPFProcess", "ospfa"},
+        {"DynamicRoutingRuleExportOSPF", "SetRouteType", "Type2", "ExportToProcess", "OSPFProcess", "ospfb"},
+        {"UserAuthRule", "Name", "vpn-users", "LocalUserDB", "LocalUserDatabase", "dbx"},
+    };
+    for (const auto& r : references) {
+        SCOPED_TRACE(std::string(r.element) + " " + r.keyValue + " " + r.attribute);
+        const std::string tag = TagWith(outcome.xml, r.element, r.key, r.keyValue);
+        ASSERT_NE(tag, "");
+        EXPECT_EQ(AttributeIn(tag, r.attribute), r.name) << tag;
+        EXPECT_NE(TagNamed(outcome.xml, r.target, r.name), "") << r.target << " " << r.name;
+    }
+    // The neighbour's path names its process and area; two processes each hold an area "a0".
+    EXPECT_NE(TagWith(outcome.xml, "OSPFNeighbor", "Interface", "ospfa/a0/dmz"), "");
+    EXPECT_EQ(fltest::CountOf(outcome.xml, "<OSPFArea Name=\"a0\""), 2u);
+    for (const char* filter : {"f1", "f2"}) {
+        EXPECT_NE(TagNamed(outcome.xml, "DynamicRoutingRule", filter), "") << filter;
+    }
+    for (const auto& [dotted, plainName] : names) {
+        EXPECT_EQ(FindInAnyLetters(outcome.xml, std::string("\"") + dotted + "\""), std::string::npos) << dotted;
     }
 }
 
