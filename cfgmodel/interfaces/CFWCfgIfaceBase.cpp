@@ -291,9 +291,7 @@ bool IsValidRoutingTableName(CFWCfg* document, const CString& name)
 {
     CString table = name;
     table.Trim();
-    if (table.IsEmpty() || table.CompareNoCase("main") == 0)
-        return true;
-    return document && document->FindPbrTable(table) != nullptr;
+    return table.IsEmpty() || !RoutingTableNameOf(document, table).IsEmpty();
 }
 
 CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
