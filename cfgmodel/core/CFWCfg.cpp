@@ -657,6 +657,15 @@ CFWCfgItem* CFWCfg::FindInterface(const char* name) { return FindInterfaceIn(nam
 
 CFWCfgItem* CFWCfg::FindInterfaceBeforeXmlPass(const char* name) { return FindInterfaceIn(name, true); }
 
+void CFWCfg::GetXmlNameSpace(CFWCfgSect* section, std::vector<CFWCfgSect*>& out) const
+{
+    const std::vector<CFWCfgSect*>& interfaces = GetLookupSections().interfaces;
+    if (std::find(interfaces.begin(), interfaces.end(), section) != interfaces.end())
+        out = interfaces;
+    else
+        out.assign(1, section);
+}
+
 CFWCfgItem* CFWCfg::FindInterfaceIn(const char* name, bool beforeXmlPass)
 {
     if (!name || !*name)

@@ -87,6 +87,10 @@ public:
     // FindInterface by the name as the 8.x text writes it, also during the XML pass
     // (CFWCfgSect::FindItemBeforeXmlPass).
     CFWCfgItem* FindInterfaceBeforeXmlPass(const char* name);
+    // The sections whose entries the 9.x XML names in one name space with the section's own:
+    // every interface section for one of them (Ethernet interfaces, VLANs, tunnels, servers and
+    // groups share one, as they share one in 8.x), else the section alone.
+    void GetXmlNameSpace(CFWCfgSect* section, std::vector<CFWCfgSect*>& out) const;
     // An interface or group of that name, else what the text names as a set: a list or a
     // pattern whose every name resolves gives the group of those members, one interface, or
     // an entry of IFACEGROUPS made for the text (CFWCfgIfaceGroup::AutoKind::Set); null

@@ -819,10 +819,16 @@ CFWCfgItem* CFWCfgSect::FindItemBeforeXmlPass(const char* name, bool withParents
         auto named = [name](const CFWCfgItem* entry) {
             return entry && entry->IsRenamedForXml() && entry->GetSavedName().CompareNoCase(name) == 0;
         };
-        const std::vector<CFWCfgItem*>& renamed = m_renamedListed ? m_renamedForXml : m_items;
-        auto found = std::find_if(renamed.begin(), renamed.end(), named);
-        if (found != renamed.end())
-            return *found;
+        if (m_renamedListed) {
+            auto found = m_renamedBySavedName.find(LowerName(name));
+            if (found != m_renamedBySavedName.end() && named(found->second))
+                return found->second;
+        } else {
+            // Entries went or came with a changed name during the pass: the walk answers.
+            auto found = std::find_if(m_items.begin(), m_items.end(), named);
+            if (found != m_items.end())
+                return *found;
+        }
     }
     for (CFWCfgSect* section = this; section; section = withParents ? section->m_parent : nullptr) {
         CFWCfgItem* found = section->FindItem(name);
@@ -866,8 +872,20 @@ CString CFWCfgSect::MakeFreeName(const CString& base)
     // Earlier candidates were all taken during this pass; names only come free
     // through removals and renames, which forget the hints.
     const long first = next;
+    if (m_xmlNameSpace.empty()) {
+        if (m_document)
+            m_document->GetXmlNameSpace(this, m_xmlNameSpace);
+        else
+            m_xmlNameSpace.assign(1, this);
+    }
+    // Each section holds its entries under the names they hold now: the pass names of those
+    // its pass has renamed, the 8.x names of the rest.
     CString name = FirstFreeName(base, next, [this](const CString& candidate) {
-        return FindItemInherited(candidate, true) != nullptr;
+        for (CFWCfgSect* section : m_xmlNameSpace) {
+            if (section->ReservesItemName(candidate) || section->FindItemInherited(candidate, true))
+                return true;
+        }
+        return false;
     });
     if (next != first)
         m_nameHints[hintKey] = next;
@@ -1123,6 +1141,8 @@ void CFWCfgSect::PrepareItemsForXml()
 {
     m_nameHints.clear();
     m_renamedForXml.clear();
+    m_renamedBySavedName.clear();
+    m_xmlNameSpace.clear();
     m_renamedListed = true;
     m_commentPass = NextCommentPass();
     // Without dotted names and comment entries the walk would change nothing: every entry
@@ -1142,8 +1162,10 @@ void CFWCfgSect::PrepareItemsForXml()
                 m_chains.Prefetch(m_items[i + kFetchAhead]->m_nameHash);
             if (!entry)
                 continue;
-            if (entry->MakeUniqueName())
+            if (entry->MakeUniqueName()) {
                 m_renamedForXml.push_back(entry);
+                m_renamedBySavedName.emplace(LowerName(entry->GetSavedName()), entry);
+            }
             entry->MergeCommentInPass(previous, m_commentPass);
             previous = entry;
         }
@@ -1167,6 +1189,8 @@ void CFWCfgSect::RestoreItemsAfterXml()
     }
     m_renamedForXml.clear();
     m_renamedForXml.shrink_to_fit();
+    m_renamedBySavedName.clear();
+    m_xmlNameSpace.clear();
     m_renamedListed = false;
     // Every entry's merged comment and group end with the pass.
     m_commentPass = NextCommentPass();

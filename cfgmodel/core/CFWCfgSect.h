@@ -164,8 +164,9 @@ public:
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
     bool ValidateItem(CFWCfgItem* entry);
     void DeleteAllItems();
-    // The first of base, then base followed by 1, 2, 3 ... ("%s%ld"), that names no
-    // entry here or in the parent sections.
+    // The first of base, then base followed by 1, 2, 3 ... ("%s%ld"), that names no entry here
+    // or in the parent sections, nor in another section of the entries' 9.x name space
+    // (CFWCfg::GetXmlNameSpace), and that none of those sections reserves.
     CString MakeFreeName(const CString& base);
 
     // Named sub-sections. During the XML pass a sub-section holds the dot-free name its
@@ -205,6 +206,9 @@ public:
     // A name a group's own element holds beside its sub-sections, which none of them may take
     // in the XML pass (the main rule set's "main").
     virtual bool ReservesSubSectName(const char*) const { return false; }
+    // A name (any letters) the XML write gives a built-in object in place of an entry of the
+    // section, which no entry takes for the XML pass ("all-nets" for the network objects).
+    virtual bool ReservesItemName(const char*) const { return false; }
 
     int DoDelete();
 
@@ -342,6 +346,12 @@ private:
     // and at the end of each pass.
     std::vector<CFWCfgItem*> m_renamedForXml;
     bool m_renamedListed = false;
+    // The same entries by their lower-case names before the pass (the first of a name), for
+    // the finds by the 8.x name; valid with the list.
+    std::unordered_map<std::string, CFWCfgItem*> m_renamedBySavedName;
+    // The sections whose names a dot-free name must keep clear of (MakeFreeName), gathered at
+    // the first dotted name of a pass; emptied at both ends of the pass.
+    std::vector<CFWCfgSect*> m_xmlNameSpace;
     uint32_t m_commentPass = 0;
     // What the walk before the XML pass has to do: the entries filed under a dotted key, and
     // whether an entry was ever a comment here (never cleared). A section with neither, and

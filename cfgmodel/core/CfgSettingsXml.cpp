@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgSettingsTable.h"
@@ -187,6 +188,15 @@ private:
         m_out += "/>\r\n";
     }
 
+    // 8.x synchronizes the cluster over the Ethernet interface named "sync" in any letters: the
+    // name its element holds. Without one (8.x warned) the 9.x default, "sync".
+    static CString SyncIfaceName(CFWCfg& document)
+    {
+        CFWCfgSect* ifaces = document.FindSection("IFACES");
+        const CFWCfgItem* sync = ifaces ? ifaces->FindItemBeforeXmlPass("sync", false) : nullptr;
+        return sync ? sync->GetName() : CString("sync");
+    }
+
     void WriteHighAvailability()
     {
         CFWCfg* document = m_settings->GetDocument();
@@ -198,7 +208,7 @@ private:
         }
         m_out += "  <HighAvailability ";
         Attribute("Enabled", "true");
-        Attribute("SyncIface", "sync");
+        Attribute("SyncIface", SyncIfaceName(*document));
         Plain("ClusterID", "ClusterID");
         if (m_flags & CFGWRITE_CLUSTER_MASTER)
             Attribute("NodeID", "0");

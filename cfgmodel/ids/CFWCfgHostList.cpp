@@ -192,9 +192,9 @@ CString CFWCfgHostEntryBase::AddAutoService()
     CString attributes;
     switch (m_protocol) {
     case kIcmp:
-        return "all_icmp";
+        return kCfgAllIcmpService;
     case kAll:
-        return "all_services";
+        return kCfgAllServicesService;
     case kOther:
         kind = "IPProto";
         AppendXmlAttr(attributes, "IPProto", kOtherProtocols);

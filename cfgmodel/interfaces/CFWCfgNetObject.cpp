@@ -652,7 +652,7 @@ void CFWCfgNetObject::AppendXml(CString& out, int)
 {
     if (IsAutoCreated() || m_name.IsEmpty() || !StartsWithLetter(m_name))
         return;
-    if (m_name.CompareNoCase("all-nets") == 0) {
+    if (m_name.CompareNoCase(kCfgAllNetsName) == 0) {
         AddCfgItemMessage(CFGMSG_INFO, this, "Already exists as a static node");
         return;
     }

@@ -17,6 +17,10 @@
 
 class CFWCfgNetObjectsSect;
 
+// The 9.x built-in network object of every address, which the XML names in place of an entry
+// of that name.
+inline constexpr const char kCfgAllNetsName[] = "all-nets";
+
 // Final: the load and the XML write reach tens of thousands of objects, far apart in memory,
 // through CFWCfgNetObject pointers; calls through them are direct (no fetch of the object's
 // first line just to find the function).

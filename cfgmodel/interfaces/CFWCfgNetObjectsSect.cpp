@@ -661,6 +661,11 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
         UnfileName(object);
 }
 
+bool CFWCfgNetObjectsSect::ReservesItemName(const char* name) const
+{
+    return name && fl::CompareNoCase(name, kCfgAllNetsName) == 0;
+}
+
 void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldName)
 {
     auto* object = AsNetObject(entry);

@@ -28,6 +28,8 @@ public:
     bool CheckUniqueName(CFWCfgItem* entry) override;
     void OnItemRenaming(CFWCfgItem* entry, const CString& newName) override;
     void OnItemRenamed(CFWCfgItem* entry, const CString& oldName) override;
+    // "all-nets": an entry of that name is the built-in in the XML.
+    bool ReservesItemName(const char* name) const override;
     void OnItemRemoving(CFWCfgItem* entry) override;
 
     CFWCfgNetObject* FindByName(const char* text, bool namesOnly, bool searchParent);

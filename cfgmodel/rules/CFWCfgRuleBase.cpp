@@ -410,9 +410,9 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
 {
     // The kinds that name a predefined service make no element (most rules of a large
     // configuration): answered before the element's string is lent.
-    static const CString kAllIcmp("all_icmp");
-    static const CString kAllServices("all_services");
-    static const CString kAllTcpUdpIcmp("all_tcpudpicmp");
+    static const CString kAllIcmp(kCfgAllIcmpService);
+    static const CString kAllServices(kCfgAllServicesService);
+    static const CString kAllTcpUdpIcmp(kCfgAllTcpUdpIcmpService);
     switch (m_serviceKind) {
     case CFGRULESVC_ICMP:
         if (!HasIcmpTypeBit(kIcmpAllTypes))

@@ -632,6 +632,17 @@ CFWCfgServicesSect::CFWCfgServicesSect(CFWCfg* document, CFWCfgSect* parentSecti
 
 CFWCfgItem* CFWCfgServicesSect::CreateItem() { return new CFWCfgService(this); }
 
+bool CFWCfgServicesSect::ReservesItemName(const char* name) const
+{
+    if (!name)
+        return false;
+    for (const char* builtin : {kCfgAllIcmpService, kCfgAllServicesService, kCfgAllTcpUdpIcmpService}) {
+        if (fl::CompareNoCase(name, builtin) == 0)
+            return true;
+    }
+    return false;
+}
+
 CFWCfgService* CFWCfgServicesSect::FindService(const char* name, bool searchParent)
 {
     if (!name || !*name)

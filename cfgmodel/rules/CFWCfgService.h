@@ -27,6 +27,12 @@ enum : uint16_t {
     CFGSVC_ALL = 7,
 };
 
+// The 9.x built-in services the rules (and the IDS host lists) name for the kinds ICMP (every
+// type), ALL and the standard set.
+inline constexpr const char kCfgAllIcmpService[] = "all_icmp";
+inline constexpr const char kCfgAllServicesService[] = "all_services";
+inline constexpr const char kCfgAllTcpUdpIcmpService[] = "all_tcpudpicmp";
+
 class CFWCfgServiceRefList : public CFWCfgTypedRefList<CFWCfgService> {
 public:
     using CFWCfgTypedRefList::CFWCfgTypedRefList;
@@ -145,6 +151,8 @@ public:
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
     CFWCfgItem* FindItem(const char* name) override { return FindService(name, false); }
+    // The built-in services the rules name: a service of such a name would share its element's.
+    bool ReservesItemName(const char* name) const override;
     // Rules name the service: the parser keeps 31 characters of it.
     CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_SERVICE}; }
 

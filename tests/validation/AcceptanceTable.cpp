@@ -209,6 +209,18 @@ std::vector<AcceptanceRow> Build() {
         gateway.folder = certificates;
         rows.push_back({"sub-sections named with a dot", "validation/data/acceptance/dotted-subsections.cfg", gateway});
     }
+    // Interfaces of every kind named with a dot beside the interface of their dot-free form, or a
+    // built-in (AcceptanceTest.DottedInterfacesTakeNamesNoOtherInterfaceHolds).
+    for (bool defaults : {false, true}) {
+        ConvertCase gateway = Gateway(Role::alone, defaults);
+        gateway.capabilities |= 0x1e0;
+        rows.push_back({"interfaces named with a dot", "validation/data/acceptance/dotted-interface-names.cfg", gateway});
+    }
+    // A network object and services whose dot-free names are those the XML gives built-ins.
+    add("objects named with a dot as built-ins", "validation/data/acceptance/dotted-builtin-names.cfg", {Role::alone});
+    // A cluster synchronized over "Sync".
+    add("HA cluster synchronized over Sync", "validation/data/acceptance/ha-sync-other-letters.cfg",
+        {Role::master, Role::slave});
     return rows;
 }
 

@@ -591,6 +591,26 @@ std::string ReplacedInAnyLetters(std::string text, const std::string& name, cons
     return text;
 }
 
+// The conversion of `text`, checked against that of its twin in which each dotted name (any
+// letters) is replaced by the name its element must take: the same report, result and XML.
+template <size_t N>
+fltest::ConvertOutcome ConvertedAsItsPlainTwin(const std::string& text,
+                                               const std::pair<const char*, const char*> (&names)[N],
+                                               const fltest::ConvertCase& gateway) {
+    std::string twin = text;
+    for (const auto& [dotted, plain] : names) {
+        twin = ReplacedInAnyLetters(twin, dotted, plain);
+    }
+    fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    const fltest::ConvertOutcome plain = fltest::ConvertAndValidate(twin, gateway);
+    EXPECT_TRUE(outcome.written) << outcome.parserOutput;
+    EXPECT_TRUE(plain.written) << plain.parserOutput;
+    EXPECT_EQ(outcome.report, plain.report) << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+    EXPECT_EQ(outcome.result, plain.result);
+    EXPECT_EQ(outcome.xml, plain.xml);
+    return outcome;
+}
+
 // Sub-sections named with a dot (routing tables, rule sets, OSPF processes and areas, a user
 // database, an ID list, dynamic routing filters) take a dot-free name for the XML, numbered when
 // another of their group holds it in any letters or it is "main"; every reference writes that
@@ -605,20 +625,11 @@ TEST_F(AcceptanceTest, DottedSubSectionsTakeDotFreeNamesThatEveryReferenceWrites
         {"via.dsl", "viadsl1"}, {"ma.in", "main1"}, {"rs.admin", "rsadmin"}, {"ospf.a", "ospfa"}, {"ospf.b", "ospfb"},
         {"a.0", "a0"},          {"db.x", "dbx"},    {"id.l", "idl"},         {"f.1", "f1"},         {"f.2", "f2"},
     };
-    std::string twin = text;
-    for (const auto& [dotted, plain] : names) {
-        twin = ReplacedInAnyLetters(twin, dotted, plain);
-    }
     fltest::ConvertCase gateway;
     gateway.capabilities = 0x11 | 0x1e0;
     gateway.folder = fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates";
-    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
-    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
-    const fltest::ConvertOutcome plain = fltest::ConvertAndValidate(twin, gateway);
-    ASSERT_TRUE(plain.written) << plain.parserOutput;
-    EXPECT_EQ(outcome.report, plain.report) << fltest::LinesNamedByReport(outcome.xml, outcome.report);
-    EXPECT_EQ(outcome.result, plain.result);
-    EXPECT_EQ(outcome.xml, plain.xml);
+    const fltest::ConvertOutcome outcome = ConvertedAsItsPlainTwin(text, names, gateway);
+    ASSERT_TRUE(outcome.written);
 
     // Each reference and the element it names: found by an attribute of the referrer, the
     // target's element and the name it must hold.
@@ -671,6 +682,98 @@ TEST_F(AcceptanceTest, DottedSubSectionsTakeDotFreeNamesThatEveryReferenceWrites
     }
     for (const auto& [dotted, plainName] : names) {
         EXPECT_EQ(FindInAnyLetters(outcome.xml, std::string("\"") + dotted + "\""), std::string::npos) << dotted;
+    }
+}
+
+
+// Interfaces of every kind named with a dot whose dot-free form another interface section holds,
+// or a built-in interface: each takes the numbered form, since 9.x names every interface in one
+// name space, and its routes and loop-to interfaces name it so. Before, two elements held one
+// name (a VLAN "core" beside the built-in) and the routes written for one named the other,
+// without a word. The conversion is the one of a twin named plainly with those names.
+TEST_F(AcceptanceTest, DottedInterfacesTakeNamesNoOtherInterfaceHolds) {
+    const std::string text = Data("validation/data/acceptance/dotted-interface-names.cfg");
+    ASSERT_FALSE(text.empty());
+    const std::pair<const char*, const char*> names[] = {
+        {"lan.1", "lan11"}, {"dmz.10", "dmz101"}, {"lan.2", "lan21"}, {"insi.de", "inside1"}, {"g.1", "g11"},
+        {"ls.1", "ls11"},   {"dsl.1", "dsl11"},   {"co.re", "core1"}, {"a.ny", "any1"},
+    };
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11 | 0x1e0;
+    const fltest::ConvertOutcome outcome = ConvertedAsItsPlainTwin(text, names, gateway);
+    ASSERT_TRUE(outcome.written);
+
+    // No two interface elements of any class share a name.
+    std::map<std::string, std::string> holders;
+    for (const char* element : {"Ethernet", "VLAN", "PPPoETunnel", "L2TPClient", "PPTPClient", "L2TPServer",
+                                "GRETunnel", "LoopbackInterface", "IPsecTunnel", "InterfaceGroup"}) {
+        const std::string open = std::string("<") + element + " ";
+        for (size_t at = outcome.xml.find(open); at != std::string::npos; at = outcome.xml.find(open, at + 1)) {
+            const std::string name =
+                AttributeIn(outcome.xml.substr(at, outcome.xml.find('>', at) + 1 - at), "Name");
+            const auto [held, fresh] = holders.emplace(name, element);
+            EXPECT_TRUE(fresh) << name << ": " << element << " and " << held->second;
+        }
+    }
+    for (const auto& [dotted, plainName] : names) {
+        EXPECT_EQ(holders.count(plainName), 1u) << dotted;
+        EXPECT_NE(TagWith(outcome.xml, "Route", "Interface", plainName), "") << dotted;
+    }
+    EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "LoopbackInterface", "l1"), "LoopTo"), "dmz101");
+    EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "LoopbackInterface", "l2"), "LoopTo"), "dmz10");
+    EXPECT_NE(TagNamed(outcome.xml, "VLAN", "dmz10"), "");
+}
+
+// A network object and services named with a dot whose dot-free forms are the names the XML
+// gives built-ins in their place (all-nets, the services of ALL and ICMP ALL) take numbered
+// names. Before, the object was dropped as the built-in, so its rule took every address, and
+// two rules named one service for two different services.
+TEST_F(AcceptanceTest, DottedObjectsKeepClearOfTheBuiltInsTheRulesName) {
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11;
+    const fltest::ConvertOutcome outcome =
+        fltest::ConvertAndValidate(Data("validation/data/acceptance/dotted-builtin-names.cfg"), gateway);
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    EXPECT_EQ(outcome.report, "") << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+    EXPECT_EQ(outcome.xml.find("static node"), std::string::npos);
+    const std::string network = AttributeIn(TagNamed(outcome.xml, "IPRule", "r1"), "SourceNetwork");
+    EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "IP4Address", network), "Address"), "10.0.5.0/24") << network;
+    const struct {
+        const char* rule;
+        const char* builtin;  // the name the rule's own service must not take
+        const char* port;
+    } services[] = {{"r1", "all_services", "8080"}, {"r3", "all_icmp", "8081"}, {"r5", "all_tcpudpicmp", "8082"}};
+    for (const auto& c : services) {
+        SCOPED_TRACE(c.rule);
+        const std::string service = AttributeIn(TagNamed(outcome.xml, "IPRule", c.rule), "Service");
+        std::string lower = service;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_NE(lower, c.builtin);
+        EXPECT_EQ(AttributeIn(TagWith(outcome.xml, "ServiceTCPUDP", "Name", service), "DestinationPorts"), c.port);
+    }
+    EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "IPRule", "r2"), "Service"), "all_services");
+    EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "IPRule", "r4"), "Service"), "all_icmp");
+}
+
+// 8.x synchronizes a cluster over the Ethernet interface named "sync" in any letters; the 9.x
+// high-availability settings name it as its element is named, on both members. Before, they
+// always said "sync", which names no element of "Sync".
+TEST_F(AcceptanceTest, TheSyncInterfaceIsNamedAsItsElementIs) {
+    const std::string text = Data("validation/data/acceptance/ha-sync-other-letters.cfg");
+    ASSERT_FALSE(text.empty());
+    for (int flags : {0x5102, 0x6102}) {
+        SCOPED_TRACE(flags);
+        fltest::ConvertCase gateway;
+        gateway.capabilities = 0x53;
+        gateway.writeFlags = flags;
+        gateway.clusterMember = true;
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        const size_t at = outcome.xml.find("<HighAvailability ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string tag = outcome.xml.substr(at, outcome.xml.find('>', at) + 1 - at);
+        EXPECT_EQ(AttributeIn(tag, "SyncIface"), "Sync");
+        EXPECT_NE(TagNamed(outcome.xml, "Ethernet", "Sync"), "");
     }
 }
 
