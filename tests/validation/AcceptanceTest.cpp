@@ -685,7 +685,6 @@ TEST_F(AcceptanceTest, DottedSubSectionsTakeDotFreeNamesThatEveryReferenceWrites
     }
 }
 
-
 // Interfaces of every kind named with a dot whose dot-free form another interface section holds,
 // or a built-in interface: each takes the numbered form, since 9.x names every interface in one
 // name space, and its routes and loop-to interfaces name it so. Before, two elements held one
