@@ -202,10 +202,11 @@ CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObj
         return CString();
     IpRange addressRange = address->GetRange();
     IpRange networkRange = network->GetRange();
-    CString netName = iface->GetName() + "net";
-    auto* named = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(netName, true));
+    // 8.x finds the object in any letters; 9.x resolves names exactly, so the attribute names the
+    // object as its element is named (its name in the XML pass), not as it was looked up.
+    auto* named = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(iface->GetName() + "net", true));
     if (named && !named->IsGroup() && named->Contains(addressRange.first) && named->Contains(networkRange.first))
-        return netName;
+        return named->GetName();
     // From the network's first address with its trailing one bits cleared, to its last. For
     // a broadcast address no more bits are cleared than the block needs to hold the
     // interface's address: 192.168.5.1 with 192.168.5.255 is 192.168.5.0/24, not the /23

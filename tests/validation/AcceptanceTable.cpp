@@ -218,6 +218,9 @@ std::vector<AcceptanceRow> Build() {
     }
     // A network object and services whose dot-free names are those the XML gives built-ins.
     add("objects named with a dot as built-ins", "validation/data/acceptance/dotted-builtin-names.cfg", {Role::alone});
+    // Interfaces whose "<interface>net" object is named in other letters.
+    add("interfaces whose network object is named in other letters",
+        "validation/data/acceptance/interface-net-other-letters.cfg", {Role::alone, Role::master, Role::slave});
     // A cluster synchronized over "Sync".
     add("HA cluster synchronized over Sync", "validation/data/acceptance/ha-sync-other-letters.cfg",
         {Role::master, Role::slave});

@@ -572,6 +572,37 @@ TEST_F(AcceptanceTest, InterfaceLinesNameTheirObjectsAsTheirElementsAreNamed) {
     }
 }
 
+// An interface whose "<interface>net" object 8.x finds in other letters names that object as its
+// element is named. Before, Network held the looked-up text ("DMZnet" for dmznet), which names
+// nothing in 9.x: the interface was disabled, and the routes and rules over it with it.
+TEST_F(AcceptanceTest, AnInterfaceNamesItsNetObjectInTheObjectsOwnLetters) {
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11;
+    const fltest::ConvertOutcome outcome =
+        fltest::ConvertAndValidate(Data("validation/data/acceptance/interface-net-other-letters.cfg"), gateway);
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    EXPECT_EQ(outcome.report, "") << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+    EXPECT_FALSE(outcome.interfaces);
+    const struct {
+        const char* element;
+        const char* name;
+        const char* network;  // an IP4Address element's name, or the range written in its place
+    } cases[] = {
+        {"Ethernet", "wan", "WANnet"},
+        {"Ethernet", "DMZ", "dmznet"},
+        {"VLAN", "V9", "v9NET"},
+        {"LoopbackInterface", "lb", "LbNet"},
+        {"Ethernet", "lan", "10.0.0.0/24"},  // no "lannet": the interface's own range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.name);
+        const std::string network = AttributeIn(TagNamed(outcome.xml, c.element, c.name), "Network");
+        EXPECT_EQ(network, c.network);
+        if (std::isalpha(static_cast<unsigned char>(c.network[0])))
+            EXPECT_NE(TagNamed(outcome.xml, "IP4Address", network), "");
+    }
+}
+
 // Where `name` stands in the text in any letters from `from` on (npos when nowhere).
 size_t FindInAnyLetters(const std::string& text, const std::string& name, size_t from = 0) {
     const auto same = [](char a, char b) {
