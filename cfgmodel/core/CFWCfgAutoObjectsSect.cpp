@@ -203,7 +203,7 @@ std::vector<size_t> TopLevelElements(std::string_view text)
             } else {
                 if (depth == 0)
                     starts.push_back(at);
-                if (text.compare(end - 2, 2, "/>") != 0)
+                if (end < at + 2 || text.compare(end - 2, 2, "/>") != 0)
                     ++depth;
             }
         }

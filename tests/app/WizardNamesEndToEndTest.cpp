@@ -4,6 +4,7 @@
 // validation host must disable nothing; xmllint reads the attributes back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -93,6 +94,8 @@ protected:
     // preset of the text's REMOTES, or objects picked from its lists).
     Road Drive(const std::string& text, const std::function<void(CAdditionalCfgPage&)>& choose) {
         Road road;
+        // A run that saves nothing must not be judged by an earlier run's file.
+        std::remove(datasource_.BackupFile("gw1", "core.cfg").c_str());
         // The wizard's end shuts the validation engine down.
         if (!InitNodeEngine()) {
             ADD_FAILURE() << "the validation engine does not start";
@@ -142,7 +145,7 @@ protected:
         if (!value.empty() && value.back() == '\n') value.pop_back();
         return value;
     }
-    // The names of the elements of those classes, one per line.
+    // The names of the elements of those classes in core.cfg.
     std::vector<std::string> Names(const std::vector<std::string>& elements) {
         std::string any;
         for (const std::string& element : elements) any += (any.empty() ? "//" : " | //") + element;
@@ -213,7 +216,7 @@ TEST_F(WizardNamesEndToEndTest, AccessNamesTheInterfaceAndNetworkAsTheXmlNamesTh
         // file's).
         if (r.plain) {
             for (std::string made : {road.httpMade, road.sshMade}) {
-                ASSERT_EQ(made.substr(made.size() - 2), "\r\n");
+                ASSERT_TRUE(made.size() > 2 && made.compare(made.size() - 2, 2, "\r\n") == 0) << made;
                 made.resize(made.size() - 2);
                 EXPECT_EQ(apptest::CountOf(road.core, "  " + made + "\r"), 1u) << made;
             }
