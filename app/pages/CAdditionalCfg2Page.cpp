@@ -66,10 +66,10 @@ CString CAdditionalCfg2Page::AlgorithmListsXml(CFWCfg* document) {
     CFWCfgSect* ipsec = document ? document->FindSection("IPSEC_PROPLISTS") : nullptr;
     if (!ike || !ipsec) return CString();
     CString text;
-    if (!ike->FindItemInherited("High", true)) text += kIkeHigh;
-    if (!ike->FindItemInherited("Medium", true)) text += kIkeMedium;
-    if (!ipsec->FindItemInherited("High", true)) text += kIpsecHigh;
-    if (!ipsec->FindItemInherited("Medium", true)) text += kIpsecMedium;
+    if (!IsXmlNameTaken(document, "IKEAlgorithms", "High")) text += kIkeHigh;
+    if (!IsXmlNameTaken(document, "IKEAlgorithms", "Medium")) text += kIkeMedium;
+    if (!IsXmlNameTaken(document, "IPSecAlgorithms", "High")) text += kIpsecHigh;
+    if (!IsXmlNameTaken(document, "IPSecAlgorithms", "Medium")) text += kIpsecMedium;
     text.TrimLeft(' ');
     return text;
 }
@@ -113,10 +113,15 @@ LRESULT CAdditionalCfg2Page::OnWizardNext() {
 
     const CString algorithms = AlgorithmListsXml(m_document);
     if (!algorithms.IsEmpty()) {
-        if (SetCreatedFragment(sheet->GetAutoAlgorithmLists(), algorithms))
+        CFWCfgItem* lists = sheet->GetAutoAlgorithmLists();
+        if (SetCreatedFragment(lists, algorithms)) {
+            // A list the write names "High" or "Medium" (a dotted "Hi.gh" is written "High")
+            // keeps the page's list of that name out, as one of that name read does here.
+            if (auto* element = dynamic_cast<CFWCfgAutoObject*>(lists)) element->SetLeftOutWhereNamed(true);
             CWizardApp::Log("IKE/IPSec Algorithms Added");
-        else
+        } else {
             CWizardApp::Log("WARNING: Failed to add IKE/IPSec Algorithms");
+        }
     }
     sheet->SetUseDefaultAdvancedSettings(m_useDefaults != 0);
     return CWizPage::OnWizardNext();

@@ -23,6 +23,7 @@ enum : UINT {
     IDS_PASSWORD_BLANKS = 106,
 };
 constexpr long kMaxNameTries = 10000;
+constexpr const char kUserDatabaseName[] = "AdminUsers";
 
 const char kBanner[] =
     "Banner=\"Welcome,&#13;&#10;&#13;&#10; - Type &quot;help&quot; to see a list of available commands.&#13;&#10; - To "
@@ -38,6 +39,17 @@ bool HasControlCharacter(const CString& text) {
 
 void Fragment(CFWCfgItem* item, const CString& text, const char* warning) {
     if (!SetCreatedFragment(item, text)) CWizardApp::Log(warning);
+}
+
+// The access names its interface, network and user database as the XML write names them: the
+// write gives a dotted name a dot-free one ("lan.1" beside "lan1" becomes "lan11"), and the
+// database its name of the write.
+void NameAccessObjects(CFWCfgItem* item, CFWCfgItem* iface, CFWCfgItem* network, CFWCfgItem* database) {
+    if (auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item)) {
+        fragment->SetNamedObject("Interface", iface);
+        fragment->SetNamedObject("Network", network);
+        fragment->SetNamedObject("LocalUserDatabase", database);
+    }
 }
 
 }  // namespace
@@ -122,7 +134,8 @@ LRESULT CAdditionalCfgBPage::OnWizardNext() {
 
     CString database, webName, sshName;
     CFWCfgSect* remotes = document ? document->FindSection("REMOTES") : nullptr;
-    if ((web || ssh) && (!UniqueItemName(userDatabases, "AdminUsers", false, database) ||
+    // User databases are USERDBLIST's named sub-sections.
+    if ((web || ssh) && (!FreeXmlName(document, "LocalUserDatabase", kUserDatabaseName, database) ||
                          (web && !UniqueItemName(remotes, "AllowWebUI", false, webName)) ||
                          (ssh && !UniqueItemName(remotes, "AllowSSH", false, sshName))))
         return notAdded();
@@ -151,6 +164,13 @@ LRESULT CAdditionalCfgBPage::OnWizardNext() {
     Fragment(sheet->GetAutoUserDatabase(), users, "WARNING: Failed to add LocalUserDatabase");
     Fragment(sheet->GetAutoRemoteMgmtHttp(), http, "WARNING: Failed to add RemoteMgmtHTTP");
     Fragment(sheet->GetAutoRemoteMgmtSsh(), sshText, "WARNING: Failed to add RemoteMgmtSSH");
+    // The write chooses the database's name again, against the names it gives the databases.
+    CFWCfgItem* databaseElement = sheet->GetAutoUserDatabase();
+    if (auto* element = dynamic_cast<CFWCfgAutoObject*>(databaseElement)) element->SetOwnName(kUserDatabaseName);
+    NameAccessObjects(sheet->GetAutoRemoteMgmtHttp(), web ? sheet->GetWebAdminObject2() : nullptr,
+                      web ? sheet->GetWebAdminObject1() : nullptr, web ? databaseElement : nullptr);
+    NameAccessObjects(sheet->GetAutoRemoteMgmtSsh(), ssh ? sheet->GetSshAdminObject2() : nullptr,
+                      ssh ? sheet->GetSshAdminObject1() : nullptr, ssh ? databaseElement : nullptr);
     // The password lives on only in the configuration it was written into.
     users.Empty();
     CWizardApp::Log("Updated configuration with WebUI/SSH parameters");

@@ -7,6 +7,7 @@
 #include "app/WizSheet.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
@@ -34,6 +35,7 @@ enum : UINT {
 enum : uint16_t { SETTING_YES_NO = 2, SETTING_NUMBER = 3, SETTING_TEXT = 4 };
 constexpr UINT kDefaultHttpPort = 80, kDefaultHttpsPort = 443;
 constexpr uint16_t kClosedHttpPort = 8080, kClosedHttpsPort = 4443;
+constexpr const char kCertificateName[] = "HTTPS";
 
 const char* const kInterfaceSections[] = {"IFACES",         "LOOPBACKIFACES",       "GREIFACES",
                                           "PPPOEIFACES",    "PPTPL2TPIFACES",       "PPTPL2TPSERVERIFACES",
@@ -232,9 +234,10 @@ LRESULT CAdditionalCfgPage::OnWizardNext() {
         if (!objects[2] && unknownNetwork(m_sshNetwork, "SSH")) return -1;
         if (!objects[2] || !objects[3]) return refuse(IDS_BAD_SSH, MB_ICONEXCLAMATION);
     }
-    // With every certificate name taken nothing may be written under a duplicate name.
+    // With every certificate name taken nothing may be written under a duplicate name. 9.x
+    // keeps certificates and pre-shared keys under one set of names.
     CString certificateName;
-    if (m_web && !UniqueItemName(m_document->FindSection("CERTIFICATES"), "HTTPS", true, certificateName))
+    if (m_web && !FreeXmlName(m_document, "Certificate", kCertificateName, certificateName))
         return refuse(IDS_ADMIN_NOT_ADDED, MB_ICONSTOP);
 
     WriteSettings(m_web != 0, certificateName);
@@ -289,6 +292,10 @@ void CAdditionalCfgPage::WriteSettings(bool web, const CString& certificateName)
     } else {
         DropCreatedSetting(sheet->FindHttpsCertificateSetting());
     }
+    // The name is chosen again when the XML is written, against the names the write gives the
+    // certificates and keys (a key "HTTP.S" is written as "HTTPS"), and the setting follows.
+    if (auto* element = dynamic_cast<CFWCfgAutoObject*>(sheet->GetAutoHttpsCertificate()))
+        element->SetOwnName(kCertificateName, dynamic_cast<CFWCfgSetting*>(sheet->FindHttpsCertificateSetting()));
     if (!SetCreatedSetting(sheet->GetHttpPortSetting(), SETTING_NUMBER, "WWWSrv_HTTPPort",
                            "WWWSrv_HTTPPort - WebUI HTTP port",
                            port(web ? uint16_t(m_httpPort) : kClosedHttpPort)))

@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "foundation/Ascii.h"
 #include "foundation/IpAddress.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeFile.h"
@@ -138,13 +142,254 @@ std::vector<CString> AddBannerSets(CFWCfgSect* section, const CString& rootSetti
     return written;
 }
 
+// The 9.x elements the wizard names itself, and the sections whose members share each one's
+// name space in the XML.
+struct NameSpaceRow {
+    const char* element;
+    const char* sections[2];
+    bool subSections;  // the members are the sections' named sub-sections, not their entries
+};
+constexpr NameSpaceRow kNameSpaces[] = {
+    {"LocalUserDatabase", {"USERDBLIST", nullptr}, true},
+    {"Certificate", {"CERTIFICATES", "PSK"}, false},
+    {"IKEAlgorithms", {"IKE_PROPLISTS", nullptr}, false},
+    {"IPSecAlgorithms", {"IPSEC_PROPLISTS", nullptr}, false},
+};
+constexpr long kMaxNameTries = 10000;
+
+bool HoldsSubSect(CFWCfgSect* group, const char* name)
+{
+    for (CFWCfgSect* section = group; section; section = section->GetParentSection()) {
+        for (int i = 0; i < section->GetSubSectCount(); ++i) {
+            if (CFWCfgSect* sub = section->GetSubSect(i); sub && sub->GetSubSectName().CompareNoCase(name) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The wizard's fragments are the pages' own text: attribute values in double quotes, escaped.
+
+// After the markup that begins with the '<' at `at` (quoted values and comments skipped).
+size_t MarkupEnd(std::string_view text, size_t at)
+{
+    if (text.compare(at, 4, "<!--") == 0) {
+        const size_t end = text.find("-->", at);
+        return end == std::string_view::npos ? text.size() : end + 3;
+    }
+    char quote = 0;
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return i + 1;
+    }
+    return text.size();
+}
+
+// Where each element at the top of the text begins (its '<').
+std::vector<size_t> TopLevelElements(std::string_view text)
+{
+    std::vector<size_t> starts;
+    int depth = 0;
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        const size_t end = MarkupEnd(text, at);
+        if (text.compare(at, 2, "<!") != 0 && text.compare(at, 2, "<?") != 0) {
+            if (text.compare(at, 2, "</") == 0) {
+                --depth;
+            } else {
+                if (depth == 0)
+                    starts.push_back(at);
+                if (end < at + 2 || text.compare(end - 2, 2, "/>") != 0)
+                    ++depth;
+            }
+        }
+        at = end;
+    }
+    return starts;
+}
+
+std::string_view ElementName(std::string_view text, size_t at)
+{
+    size_t end = at + 1;
+    while (end < text.size() && !Ascii_IsSpace(text[end]) && text[end] != '/' && text[end] != '>')
+        ++end;
+    return text.substr(at + 1, end - at - 1);
+}
+
+// The value of an attribute of the start tag at `at`, quotes included, as [first, last).
+bool FindAttribute(std::string_view text, size_t at, std::string_view attribute, size_t& first, size_t& last)
+{
+    const size_t end = MarkupEnd(text, at);
+    size_t i = at + 1 + ElementName(text, at).size();
+    for (;;) {
+        while (i < end && Ascii_IsSpace(text[i]))
+            ++i;
+        const size_t name = i;
+        while (i < end && text[i] != '=' && !Ascii_IsSpace(text[i]) && text[i] != '/' && text[i] != '>')
+            ++i;
+        if (i + 1 >= end || text[i] != '=' || (text[i + 1] != '"' && text[i + 1] != '\''))
+            return false;
+        const size_t close = text.find(text[i + 1], i + 2);
+        if (close == std::string_view::npos || close >= end)
+            return false;
+        if (text.substr(name, i - name) == attribute) {
+            first = i + 1;
+            last = close + 1;
+            return true;
+        }
+        i = close + 1;
+    }
+}
+
+// An attribute value as text: the entities the escape writes replaced by their characters.
+CString AttributeText(std::string_view quoted)
+{
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    const std::string_view value = quoted.substr(1, quoted.size() - 2);
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [entity, c] : kEntities) {
+            if (value.compare(i, entity.size(), entity) == 0) {
+                text += c;
+                i += entity.size() - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            text += value[i];
+    }
+    return CString(std::move(text));
+}
+
+// The attribute of the start tag at `at` given the value; nothing when the tag has none.
+void ReplaceAttribute(std::string& text, size_t at, std::string_view attribute, const CString& value)
+{
+    size_t first = 0, last = 0;
+    if (FindAttribute(text, at, attribute, first, last))
+        text.replace(first, last - first, XmlQuote(value).View());
+}
+
+// The name an object has in the XML being written: a wizard's element its own name for the
+// write, a network object its display text (its name, or the address it stands for).
+CString NameInWrite(CFWCfgItem* object)
+{
+    if (auto* element = dynamic_cast<CFWCfgAutoObject*>(object))
+        return element->GetWrittenName();
+    if (auto* network = dynamic_cast<CFWCfgNetObject*>(object))
+        return network->GetDisplayText();
+    return object->GetName();
+}
+
 }  // namespace
+
+struct CFWCfgAutoObject::WizardNames {
+    explicit WizardNames(CFWCfgAutoObject* owner) : setting(owner) {}
+
+    struct NamedObject {
+        NamedObject(CFWCfgAutoObject* owner, const char* name) : attribute(name), object(owner) {}
+        CString attribute;
+        CFWCfgTypedRef<CFWCfgItem> object;
+    };
+
+    CString base;  // SetOwnName; empty for none
+    CFWCfgTypedRef<CFWCfgSetting> setting;
+    std::vector<std::unique_ptr<NamedObject>> named;
+    bool leftOutWhereNamed = false;
+    // What a write set: the element's name, and the setting's value before the write gave it
+    // that name (null when the write left it).
+    CString writtenName;
+    CFWCfgSettingValue* settingValueBefore = nullptr;
+};
+
+CFWCfgAutoObject::CFWCfgAutoObject(CFWCfgSect* section) : CFWCfgItem(section) {}
 
 CFWCfgAutoObject::~CFWCfgAutoObject() = default;
 
 bool CFWCfgAutoObject::Validate() { return true; }
 
-void CFWCfgAutoObject::AppendXml(CString& out, int) { out += m_text; }
+void CFWCfgAutoObject::AppendXml(CString& out, int)
+{
+    if (m_wizard)
+        out += WrittenText();
+    else
+        out += m_text;
+}
+
+CFWCfgAutoObject::WizardNames& CFWCfgAutoObject::Wizard()
+{
+    if (!m_wizard)
+        m_wizard = std::make_unique<WizardNames>(this);
+    return *m_wizard;
+}
+
+void CFWCfgAutoObject::SetOwnName(const CString& base, CFWCfgSetting* setting)
+{
+    Wizard().base = base;
+    m_wizard->setting.SetTarget(setting);
+}
+
+void CFWCfgAutoObject::SetNamedObject(const char* attribute, CFWCfgItem* object)
+{
+    if (!object && !m_wizard)
+        return;
+    auto& named = Wizard().named;
+    auto it = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n->attribute == attribute; });
+    if (it == named.end()) {
+        if (!object)
+            return;
+        it = named.insert(named.end(), std::make_unique<WizardNames::NamedObject>(this, attribute));
+    }
+    (*it)->object.SetTarget(object);
+}
+
+void CFWCfgAutoObject::SetLeftOutWhereNamed(bool leftOut) { Wizard().leftOutWhereNamed = leftOut; }
+
+CString CFWCfgAutoObject::GetWrittenName() const { return m_wizard ? m_wizard->writtenName : CString(); }
+
+CString CFWCfgAutoObject::WrittenText() const
+{
+    const std::string_view stored = m_text.View();
+    const std::vector<size_t> starts = TopLevelElements(stored);
+    if (starts.empty())
+        return m_text;
+    std::string text(stored.substr(0, starts[0]));
+    bool leftOut = false;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : stored.size();
+        size_t first = 0, last = 0;
+        if (m_wizard->leftOutWhereNamed && FindAttribute(stored, starts[i], "Name", first, last) &&
+            IsXmlNameTaken(GetDocument(), CString(ElementName(stored, starts[i])),
+                           AttributeText(stored.substr(first, last - first)))) {
+            leftOut = true;
+            continue;
+        }
+        text += stored.substr(starts[i], end - starts[i]);
+    }
+    // The text is written as its first element begins, whichever that is now.
+    if (leftOut) {
+        const size_t indent = text.find_first_not_of(' ');
+        text.erase(0, indent == std::string::npos ? text.size() : indent);
+    }
+    const size_t element = text.find('<');
+    if (element != std::string::npos) {
+        if (!m_wizard->writtenName.IsEmpty())
+            ReplaceAttribute(text, element, "Name", m_wizard->writtenName);
+        for (const auto& named : m_wizard->named) {
+            CFWCfgItem* object = named->object.GetTarget();
+            const CString name = object ? NameInWrite(object) : CString();
+            if (!name.IsEmpty())
+                ReplaceAttribute(text, element, named->attribute.View(), name);
+        }
+    }
+    return CString(std::move(text));
+}
 
 CFWCfgAutoObjectsSect::CFWCfgAutoObjectsSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
 {
@@ -194,6 +439,48 @@ void CFWCfgAutoObjectsSect::BeginWrite(int flags)
         m_userAuthBannerSets = AddBannerSets(this, document->GetUserAuthHtmlRoot(), "HTTPAuthBanners",
                                              kUserAuthFiles, sizeof kUserAuthFiles / sizeof kUserAuthFiles[0]);
     }
+    NameWizardElements();
+}
+
+// Last of the write's first passes (the section is the document's last), so every element of
+// the document answers the name the write gives it; and before any section writes, so that
+// SETTINGS, written first, names the same certificate as the element.
+void CFWCfgAutoObjectsSect::NameWizardElements()
+{
+    CFWCfg* document = GetDocument();
+    CFWCfgSettingsSect* settings = Settings(document);
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* element = dynamic_cast<CFWCfgAutoObject*>(GetItem(i));
+        CFWCfgAutoObject::WizardNames* wizard = element ? element->m_wizard.get() : nullptr;
+        if (!wizard || wizard->base.IsEmpty())
+            continue;
+        const std::string_view text = element->GetXmlText().View();
+        const size_t at = text.find('<');
+        if (at == std::string_view::npos ||
+            !FreeXmlName(document, CString(ElementName(text, at)), wizard->base, wizard->writtenName)) {
+            wizard->writtenName.Empty();
+            continue;
+        }
+        CFWCfgSetting* setting = wizard->setting.GetTarget();
+        if (settings && setting && setting->GetValueText() != wizard->writtenName) {
+            wizard->settingValueBefore = setting->GetValue();
+            SetTextOf(settings, setting, wizard->writtenName);
+        }
+    }
+}
+
+void CFWCfgAutoObjectsSect::EndWizardNames()
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* element = dynamic_cast<CFWCfgAutoObject*>(GetItem(i));
+        CFWCfgAutoObject::WizardNames* wizard = element ? element->m_wizard.get() : nullptr;
+        if (!wizard)
+            continue;
+        wizard->writtenName.Empty();
+        if (CFWCfgSetting* setting = wizard->setting.GetTarget(); setting && wizard->settingValueBefore)
+            setting->SetValue(wizard->settingValueBefore);
+        wizard->settingValueBefore = nullptr;
+    }
 }
 
 void CFWCfgAutoObjectsSect::EndWrite(int flags)
@@ -201,6 +488,7 @@ void CFWCfgAutoObjectsSect::EndWrite(int flags)
     CFWCfgSect::EndWrite(flags);
     if (!(flags & CFGWRITE_XML))
         return;
+    EndWizardNames();
     CFWCfg* document = GetDocument();
     CFWCfgSettingsSect* settings = Settings(document);
     if (!settings)
@@ -281,4 +569,31 @@ CString FindUserAuthBannerSet(CFWCfg* document, const CString& folder)
 {
     CFWCfgAutoObjectsSect* section = AutoObjects(document);
     return section ? FindBannerSet(section->GetUserAuthBannerSets(), folder) : CString();
+}
+
+bool IsXmlNameTaken(CFWCfg* document, const char* element, const char* name)
+{
+    if (!document || !element || !name)
+        return false;
+    for (const NameSpaceRow& row : kNameSpaces) {
+        if (CString(row.element).CompareNoCase(element) != 0)
+            continue;
+        for (const char* sectionName : row.sections) {
+            CFWCfgSect* section = sectionName ? document->FindSection(sectionName) : nullptr;
+            if (section && (row.subSections ? HoldsSubSect(section, name) : section->FindItemInherited(name, true) != nullptr))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool FreeXmlName(CFWCfg* document, const char* element, const char* base, CString& name)
+{
+    name = base;
+    for (long i = 0; IsXmlNameTaken(document, element, name); ++i) {
+        if (i >= kMaxNameTries)
+            return false;
+        name.Format("%s_%ld", base, i);
+    }
+    return true;
 }

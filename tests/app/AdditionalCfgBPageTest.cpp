@@ -35,7 +35,8 @@ protected:
         entry_.SetName("gw1");
         entry_.SetEntryType("FIREWALL");
         doc_.AddSection(new CFWCfgAutoObjectsSect(&doc_));
-        new TestItem(userDatabases_, "AdminUsers");
+        // A user database is a named sub-section of USERDBLIST.
+        userDatabases_->AddSubSect(new TestSubSect(&doc_, "AdminUsers"));
         new TestItem(remotes_, "AllowSSH");
         entry_.SetCfgDocument(&doc_);
     }
@@ -72,7 +73,7 @@ protected:
 
     CGatewayEntry entry_;
     CFWCfg doc_{"gw1", "127.0.0.8", 1, "", 0, 0x100000, 8900000, nullptr, "", nullptr};
-    TestSect* userDatabases_ = new TestSect(&doc_, "USERDBLIST");
+    TestGroup* userDatabases_ = new TestGroup(&doc_, "USERDBLIST");
     TestSect* remotes_ = new TestSect(&doc_, "REMOTES");
     TestSect* objects_ = new TestSect(&doc_, "OBJECTS");
     TestItem net_{objects_, "lannet"}, iface_{objects_, "lan"}, sshNet_{objects_, "mgmtnet"}, sshIface_{objects_, "dmz"};

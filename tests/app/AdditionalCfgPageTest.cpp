@@ -403,10 +403,13 @@ TEST_F(AdditionalCfgPageTest, ATakenCertificateNameGivesTheFirstFreeNumberedOne)
         const char* label;
         std::vector<std::string> local, inherited;
         const char* name;   // "" for the refusal
+        std::vector<std::string> keys = {};   // pre-shared keys: 9.x names them with the certificates
     } rows[] = {
         {"taken here", {"HTTPS"}, {}, "HTTPS_0"},
         {"taken by the parent", {}, {"HTTPS"}, "HTTPS_0"},
         {"two taken", {"HTTPS", "HTTPS_0"}, {"HTTPS_1"}, "HTTPS_2"},
+        {"taken by a key", {}, {}, "HTTPS_0", {"https"}},
+        {"taken by a certificate and a key", {"HTTPS"}, {}, "HTTPS_1", {"HTTPS_0"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
@@ -415,6 +418,7 @@ TEST_F(AdditionalCfgPageTest, ATakenCertificateNameGivesTheFirstFreeNumberedOne)
         for (const std::string& name : r.inherited) (new CFWCfgCertificate(parent.FindSection("CERTIFICATES")))->SetName(name.c_str());
         auto doc = apptest::LoadConfig(apptest::kSmallConfig, "gw1", "127.0.0.8", &parent);
         for (const std::string& name : r.local) (new CFWCfgCertificate(doc->FindSection("CERTIFICATES")))->SetName(name.c_str());
+        for (const std::string& name : r.keys) doc->FindSection("PSK")->CreateItem()->SetName(name.c_str());
         Run(std::move(doc), [&](WizSheet& sheet, CAdditionalCfgPage&, CFWCfg*) {
             ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
             EXPECT_EQ(Setting(sheet.GetHttpsCertificateSetting()), std::string("HTTPSCertificate=") + r.name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IoFixture.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -342,6 +343,58 @@ TEST_F(AutoObjects, BannerFolders)
     CString again;
     ASSERT_EQ(1, doc->Write(again, CFGWRITE_XML, 2, "2024-05-06 07:08", nullptr));
     EXPECT_EQ(elements, Elements(*doc));
+}
+
+// A wizard's element is written with the names of the write: what it names as the objects are
+// named there, its own name the first its 9.x name space leaves free there (a key "HTTP.S" is
+// written "HTTPS"), with the setting that names it; the write leaves text and setting as they
+// were. An object deleted since leaves the text's value, and the element stays.
+TEST_F(AutoObjects, AWizardElementIsWrittenWithTheNamesOfTheWrite)
+{
+    cfgfake::SettingsBuilder(cfgfake::Next().settings.emplace_back(
+                                 cfgfake::SettingsGroup{"RemoteAdmin", "Remote Administration Settings", {}, 0}))
+        .Text("HTTPSCertificate", "", "HTTPS", "", 64);
+    auto doc = Make(0x1);
+    ASSERT_EQ(1, doc->Load("SETTINGS\r\nEND\r\n"));
+    auto* setting = static_cast<CFWCfgSetting*>(doc->FindSection("SETTINGS")->FindInSubSects("HTTPSCertificate", false));
+    ASSERT_NE(nullptr, setting);
+    setting->SetProgramValue(1);
+    CFWCfgNetObject* network = Named(*doc, "adm.net", "10.10.6.0/24");
+    Named(*doc, "admnet", "10.10.7.0/24");
+    ASSERT_NE(nullptr, doc->FindSection("PSK"));
+    doc->FindSection("PSK")->CreateItem()->SetName("HTTP.S");
+    CFWCfgSect* autos = doc->FindSection("AUTOCREATED_XMLOBJECTS");
+    auto* certificate = static_cast<CFWCfgAutoObject*>(autos->CreateItem());
+    const std::string certificateText = "<Certificate Name=\"HTTPS\" Type=\"Local\" />\r\n";
+    certificate->SetXml(certificateText.c_str());
+    certificate->SetOwnName("HTTPS", setting);
+    auto* access = static_cast<CFWCfgAutoObject*>(autos->CreateItem());
+    const std::string accessText =
+        "<RemoteMgmtHTTP Name=\"AllowWebUI\" Network=\"adm.net\" Certificate=\"HTTPS\" Interface=\"lan\" />\r\n";
+    access->SetXml(accessText.c_str());
+    access->SetNamedObject("Network", network);
+    access->SetNamedObject("Certificate", certificate);
+    auto write = [&] {
+        CString out;
+        EXPECT_EQ(1, doc->Write(out, CFGWRITE_XML, 2, "2024-05-06 07:08", nullptr));
+        return out.Str();
+    };
+    std::string xml = write();
+    EXPECT_NE(std::string::npos, xml.find("  <Certificate Name=\"HTTPS_0\" Type=\"Local\" />\r\n")) << xml;
+    EXPECT_NE(std::string::npos, xml.find(" HTTPSCertificate=\"HTTPS_0\" ")) << xml;
+    EXPECT_NE(std::string::npos,
+              xml.find("  <RemoteMgmtHTTP Name=\"AllowWebUI\" Network=\"admnet1\" Certificate=\"HTTPS_0\" Interface=\"lan\" />\r\n"))
+        << xml;
+    EXPECT_EQ(certificateText, certificate->GetXmlText().Str());
+    EXPECT_EQ(accessText, access->GetXmlText().Str());
+    EXPECT_EQ("HTTPS", setting->GetValueText().Str());
+    EXPECT_EQ("", certificate->GetWrittenName().Str());
+
+    network->Delete();
+    ASSERT_GE(autos->IndexOfItem(access), 0);
+    xml = write();
+    EXPECT_NE(std::string::npos, xml.find("<RemoteMgmtHTTP Name=\"AllowWebUI\" Network=\"adm.net\" Certificate=\"HTTPS_0\""))
+        << xml;
 }
 
 TEST_F(AutoObjects, GoldenSection)

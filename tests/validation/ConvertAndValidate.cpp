@@ -18,7 +18,14 @@ namespace {
 constexpr uint32_t kConfigVersion = 4;  // the entry's version plus one
 constexpr const char* kLastModified = "2024-05-06 07:08";
 
-// As the pages add them: a kept entry of AUTOCREATED_XMLOBJECTS per fragment.
+// An algorithm list's element of the pages, with the element and its name.
+const std::regex& AlgorithmList() {
+    static const std::regex list(R"re(^<(IKEAlgorithms|IPSecAlgorithms) Name="([^"]*)")re");
+    return list;
+}
+
+// As the pages add them: a kept entry of AUTOCREATED_XMLOBJECTS per fragment; an algorithm
+// list is left out of a write that names a list of the document so (page 5).
 bool AddFragment(CFWCfg& document, const std::string& text) {
     CFWCfgSect* section = document.FindSection("AUTOCREATED_XMLOBJECTS");
     auto* entry = section ? dynamic_cast<CFWCfgAutoObject*>(section->CreateItem()) : nullptr;
@@ -27,6 +34,9 @@ bool AddFragment(CFWCfg& document, const std::string& text) {
     }
     entry->SetXml(CString(text.c_str()) + "\r\n");
     entry->SetGenerated(0);
+    if (std::regex_search(text, AlgorithmList())) {
+        entry->SetLeftOutWhereNamed(true);
+    }
     return true;
 }
 
@@ -157,15 +167,12 @@ std::vector<std::string> WizardFragments() {
 }
 
 std::vector<std::string> WizardFragments(CFWCfg& document) {
-    CFWCfgSect* ike = document.FindSection("IKE_PROPLISTS");
-    CFWCfgSect* ipsec = document.FindSection("IPSEC_PROPLISTS");
-    static const std::regex list(R"re(^<(IKEAlgorithms|IPSecAlgorithms) Name="([^"]*)")re");
+    const bool lists = document.FindSection("IKE_PROPLISTS") && document.FindSection("IPSEC_PROPLISTS");
     std::vector<std::string> fragments;
     for (const std::string& fragment : WizardFragments()) {
         std::smatch match;
-        if (std::regex_search(fragment, match, list)) {
-            CFWCfgSect* lists = match[1] == "IKEAlgorithms" ? ike : ipsec;
-            if (!ike || !ipsec || lists->FindItemInherited(match[2].str().c_str(), true)) {
+        if (std::regex_search(fragment, match, AlgorithmList())) {
+            if (!lists || IsXmlNameTaken(&document, match[1].str().c_str(), match[2].str().c_str())) {
                 continue;
             }
         }

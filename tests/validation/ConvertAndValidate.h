@@ -66,7 +66,8 @@ const std::vector<AcceptanceRow>& AcceptanceTable();
 // data/fragments/gw-wizard.xml (every top-level element after the interfaces).
 std::vector<std::string> WizardFragments();
 // Those the pages add to this document: page 5 adds an algorithm list only when the document
-// has both sections of proposal lists and no list of that name.
+// has both sections of proposal lists and no list of that name; a write that names a list of
+// the document so (a dotted "Hi.gh" is written "High") leaves the page's list out.
 std::vector<std::string> WizardFragments(CFWCfg& document);
 
 // The top-level elements of an XML text (a fragment or a document's body), each from its '<'
