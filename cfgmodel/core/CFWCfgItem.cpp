@@ -330,19 +330,26 @@ bool CFWCfgItem::MakeUniqueName()
 {
     // Most names have no dot and stay as they are: they are looked at in place.
     const char* current = GetNameSz();
-    if (!current || !IsAsciiLetter(current[0]))
+    if (!current || !*current)
         return false;
-    if (!std::strchr(current, '.')) {
+    // A plain name the section says the XML cannot hold is given up like a dotted one.
+    const bool dotted = IsAsciiLetter(current[0]) && std::strchr(current, '.');
+    CString passName;
+    if (!dotted && !(m_section && m_section->m_mayGiveUpNames && m_section->GivesUpNameForXml(*this, passName))) {
         if (m_rare)
             m_rare->savedName.Empty();
         return false;
     }
     CString name = GetName();
     Rare().savedName = name;
-    CString dotFree = name;
-    dotFree.Remove('.');
-    CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
-    SetName(unique);
+    if (passName.IsEmpty()) {
+        CString dotFree = name;
+        dotFree.Remove('.');
+        passName = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
+    }
+    if (!dotted)
+        m_section->m_plainNameGivenUp = true;
+    SetName(passName);
     OnStringStored();
     return true;
 }
