@@ -332,26 +332,32 @@ bool CFWCfgItem::MakeUniqueName()
     const char* current = GetNameSz();
     if (!current || !*current)
         return false;
+    if (IsAsciiLetter(current[0]) && std::strchr(current, '.')) {
+        CString name = GetName();
+        Rare().savedName = name;
+        name.Remove('.');
+        TakePassName(m_section ? m_section->MakeFreeName(name) : name);
+        return true;
+    }
     // A plain name the section says the XML cannot hold is given up like a dotted one.
-    const bool dotted = IsAsciiLetter(current[0]) && std::strchr(current, '.');
-    CString passName;
-    if (!dotted && !(m_section && m_section->m_mayGiveUpNames && m_section->GivesUpNameForXml(*this, passName))) {
-        if (m_rare)
-            m_rare->savedName.Empty();
-        return false;
+    if (m_section && m_section->m_mayGiveUpNames) {
+        CString passName;
+        if (m_section->GivesUpNameForXml(*this, passName)) {
+            Rare().savedName = GetName();
+            m_section->m_plainNameGivenUp = true;
+            TakePassName(passName.IsEmpty() ? m_section->MakeFreeName(GetName()) : passName);
+            return true;
+        }
     }
-    CString name = GetName();
-    Rare().savedName = name;
-    if (passName.IsEmpty()) {
-        CString dotFree = name;
-        dotFree.Remove('.');
-        passName = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
-    }
-    if (!dotted)
-        m_section->m_plainNameGivenUp = true;
-    SetName(passName);
+    if (m_rare)
+        m_rare->savedName.Empty();
+    return false;
+}
+
+void CFWCfgItem::TakePassName(const CString& name)
+{
+    SetName(name);
     OnStringStored();
-    return true;
 }
 
 void CFWCfgItem::ReapplyName()

@@ -164,6 +164,8 @@ private:
     // MergeComment in the section's walk, which has begun the pass; the entry before is
     // already merged in it.
     void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
+    // Holds the XML pass's name (its 8.x name is saved already).
+    void TakePassName(const CString& name);
 
     // Bookkeeping of the section's name index: the hash of the name the entry was filed
     // under, first, in the tail of the base's last word (see m_index for the rest).

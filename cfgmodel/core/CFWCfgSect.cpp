@@ -886,16 +886,21 @@ const std::vector<CFWCfgSect*>& CFWCfgSect::XmlNameSpace(std::vector<CFWCfgSect*
     return space;
 }
 
-bool CFWCfgSect::IsXmlNameTaken(const char* name)
+bool CFWCfgSect::IsTakenIn(const std::vector<CFWCfgSect*>& space, const char* name)
 {
     // Each section holds its entries under the names they hold now: in the pass, the pass names
     // of those its pass has renamed, the 8.x names of the rest.
-    std::vector<CFWCfgSect*> local;
-    for (CFWCfgSect* section : XmlNameSpace(local)) {
+    for (CFWCfgSect* section : space) {
         if (section->ReservesItemName(name) || section->FindItemInherited(name, true))
             return true;
     }
     return false;
+}
+
+bool CFWCfgSect::IsXmlNameTaken(const char* name)
+{
+    std::vector<CFWCfgSect*> local;
+    return IsTakenIn(XmlNameSpace(local), name);
 }
 
 CString CFWCfgSect::MakeFreeName(const CString& base)
@@ -906,7 +911,9 @@ CString CFWCfgSect::MakeFreeName(const CString& base)
     // Earlier candidates were all taken during this pass; names only come free
     // through removals and renames, which forget the hints.
     const long first = next;
-    CString name = FirstFreeName(base, next, [this](const CString& candidate) { return IsXmlNameTaken(candidate); });
+    std::vector<CFWCfgSect*> local;
+    const std::vector<CFWCfgSect*>& space = XmlNameSpace(local);
+    CString name = FirstFreeName(base, next, [&space](const CString& candidate) { return IsTakenIn(space, candidate); });
     if (next != first)
         m_nameHints[hintKey] = next;
     return name;

@@ -386,6 +386,7 @@ private:
     // The sections of the entries' 9.x name space: in a pass kept from its first ask, else
     // gathered into `local`.
     const std::vector<CFWCfgSect*>& XmlNameSpace(std::vector<CFWCfgSect*>& local);
+    static bool IsTakenIn(const std::vector<CFWCfgSect*>& space, const char* name);
     // The entry the pass renamed from that name (any letters), the first of the list.
     CFWCfgItem* FindRenamedForXml(const char* name);
     void ForgetRenamedIndex();
