@@ -13,6 +13,8 @@
 // parse (`Cfg_Cleanup`, not part of "parse_ms"); the load runs it too, so "model_load_ms" holds
 // it. Before anything is timed, both sizes must parse and load without a
 // message and convert every row (the run fails otherwise), so no figure comes from skipped work.
+// BM_ConvertDottedGateway converts the gateway with its names dotted beside the plain one, for
+// callgrind's count of what the XML pass's names cost a conversion.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,6 +246,61 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     state.counters["conversion_x_xml"] = a.xmlParse > 0 ? (a.load + a.write) / a.xmlParse : 0;
 }
 BENCHMARK(BM_ConvertGeneratedGateway)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One conversion as the conversion page makes it: a document of the gateway's capabilities, the
+// load of the text and the XML write; the length of the XML, 0 when the text did not load. A
+// function of its own, so that callgrind counts each conversion alone
+// (--toggle-collect='*ConvertOnce*' --dump-after='*ConvertOnce*').
+[[gnu::noinline]] size_t ConvertOnce(const std::string& text)
+{
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    if (doc->Load(text.c_str(), text.size()) != 1)
+        return 0;
+    CString out;
+    doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+    return static_cast<size_t>(out.GetLength());
+}
+
+// What the names of the XML pass cost a whole conversion: the generated gateway with its names
+// dotted (DottedGatewayText: every name the text takes dotted, and plain VLANs of the dotted
+// interfaces' dot-free names) and the plain gateway, each converted once an iteration, the
+// dotted one first. "dotted_ms" and "plain_ms" are the conversions, "dotted_x_plain" the first
+// over the second. The goal is in instructions: callgrind's count of the dotted conversion
+// against that of the same program built on an earlier commit (the calls alternate, dotted
+// first). Both texts must convert without a message first.
+void BM_ConvertDottedGateway(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const size_t lines = static_cast<size_t>(state.range(0));
+    const std::string dotted = DottedGatewayText(lines);
+    const std::string plain = GeneratedGatewayText(lines);
+    const std::string problems = ConversionProblems(dotted) + ConversionProblems(plain);
+    if (!problems.empty()) {
+        state.SkipWithError(("the generated gateway does not convert cleanly:\n" + problems.substr(0, 4000)).c_str());
+        return;
+    }
+    double dottedTime = 0, plainTime = 0;
+    for (auto _ : state) {
+        for (auto [text, sum] : {std::pair{&dotted, &dottedTime}, std::pair{&plain, &plainTime}}) {
+            SettleHeap();
+            const auto start = Clock::now();
+            const size_t written = ConvertOnce(*text);
+            *sum += std::chrono::duration<double>(Clock::now() - start).count();
+            if (written == 0) {
+                state.SkipWithError("a conversion wrote nothing");
+                return;
+            }
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["lines"] = static_cast<double>(std::count(dotted.begin(), dotted.end(), '\n'));
+    state.counters["dotted_ms"] = dottedTime * 1000 / n;
+    state.counters["plain_ms"] = plainTime * 1000 / n;
+    state.counters["dotted_x_plain"] = plainTime > 0 ? dottedTime / plainTime : 0;
+}
+BENCHMARK(BM_ConvertDottedGateway)->Arg(2700)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // How long the conversion page's Back, Cancel or close box waits for an XML write it stops: the
 // write runs on a worker, the stop flag is set at a quarter, a half and three quarters of a

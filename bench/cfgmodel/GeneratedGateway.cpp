@@ -2,6 +2,9 @@
 // the other benchmarks that need a whole large configuration.
 #include "bench/cfgmodel/GeneratedGateway.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 std::string Address(size_t i, int first = 10)
@@ -187,10 +190,22 @@ void AppendRuleTablesAccessPipeIgmp(std::string& text, size_t lines, Card card)
     text += "END\r\n";
 }
 
+namespace {
+
+// The interface counts of a gateway of `lines` lines: every interface, and the Ethernet cards
+// among them (every eighth), which the rules and lists name.
+size_t IfaceCount(size_t lines) { return lines / 25 * 3 / 4 / 8 * 8; }
+bool IsCard(size_t iface) { return iface % 8 == 0; }
+
+// A character that continues a name (or a number) in the text.
+bool InName(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; }
+
+}  // namespace
+
 std::string GeneratedGatewayText(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
-    const size_t ifaces = lines / 25 * 3 / 4 / 8 * 8;  // whole rounds of the eight kinds
+    const size_t ifaces = IfaceCount(lines);  // whole rounds of the eight kinds
     const size_t vlans = lines / 25 - ifaces;
     const size_t groups = lines / 50;
     const size_t arps = lines / 10;
@@ -393,4 +408,56 @@ std::string GeneratedGatewayText(size_t lines)
     for (size_t i = 0; i < lines / 100; ++i)
         text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";
     return text + "END\r\n";
+}
+
+std::string DottedGatewayText(size_t lines)
+{
+    static const char* const kPrefixes[] = {"obj",   "svc", "sch", "pipe", "key", "log", "rule", "nat",
+                                            "pool",  "relay", "dhcp", "spool", "set", "pbr", "ike", "esp",
+                                            "grp",   "if",  "tr",  "acc",  "pr",  "ig",  "to"};
+    const std::string text = GeneratedGatewayText(lines);
+    std::string dotted;
+    dotted.reserve(text.size() + text.size() / 8);
+    size_t at = 0;
+    while (at < text.size()) {
+        if (!std::isalpha(static_cast<unsigned char>(text[at])) || (at > 0 && InName(text[at - 1]))) {
+            dotted += text[at++];
+            continue;
+        }
+        size_t letters = at;
+        while (letters < text.size() && std::isalpha(static_cast<unsigned char>(text[letters])))
+            ++letters;
+        size_t digits = letters;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+            ++digits;
+        const std::string prefix = text.substr(at, letters - at);
+        size_t end = digits;
+        if (prefix == "ppp" && text.compare(digits, 3, "_ip") == 0)
+            end += 3;  // the address name a PPP line makes: "ppp4_ip" written "pp.p4_ip"
+        const bool numbered = digits > letters && (end == text.size() || !InName(text[end]));
+        bool dots = numbered && prefix == "ppp" && end > digits;
+        for (const char* known : kPrefixes)
+            dots = dots || (numbered && prefix == known && end == digits);
+        if (dots && prefix == "if")
+            dots = !IsCard(std::stoul(text.substr(letters, digits - letters)));
+        if (!dots) {
+            dotted.append(text, at, end - at);
+        } else if (prefix == "ppp") {
+            dotted += "pp.p";
+            dotted.append(text, letters, end - letters);
+        } else {
+            dotted += prefix + "." + text.substr(letters, digits - letters);
+        }
+        at = end;
+    }
+    // A plain VLAN of each dotted interface's dot-free name, on the first card, behind the others.
+    std::string vlans;
+    const size_t ifaces = IfaceCount(lines);
+    for (size_t i = 0; i < ifaces; ++i) {
+        if (!IsCard(i))
+            vlans += "  if" + std::to_string(i) + " if0 " + std::to_string(1000 + i) + " " + Address(i * 4, 40) + " " +
+                     Address(i * 4 + 3, 40) + "\r\n";
+    }
+    const size_t vlanEnd = dotted.find("END\r\nIFACEGROUPS\r\n");
+    return dotted.insert(vlanEnd, vlans);
 }

@@ -12,3 +12,12 @@
 #include <string>
 
 std::string GeneratedGatewayText(size_t lines);
+
+// The same gateway with a dot in every numbered name the 8.x text takes dotted ("obj12" written
+// "obj.12"): network objects, services, schedules, pipes, keys, proposal lists, log receivers,
+// rules and rule sets, pools, DHCP relays, servers and server pools, policy-based tables,
+// interface groups, the address names of the PPP lines, and the interfaces no rule or interface
+// list names (every kind but the Ethernet cards: 8.x reads a dot in a rule's or a list's
+// interface as an operator, so VLANs and tunnels keep their names). Beside each dotted interface
+// a plain VLAN holds its dot-free name, so that the XML pass numbers those.
+std::string DottedGatewayText(size_t lines);

@@ -660,10 +660,23 @@ CFWCfgItem* CFWCfg::FindInterfaceBeforeXmlPass(const char* name) { return FindIn
 void CFWCfg::GetXmlNameSpace(CFWCfgSect* section, std::vector<CFWCfgSect*>& out) const
 {
     const std::vector<CFWCfgSect*>& interfaces = GetLookupSections().interfaces;
-    if (std::find(interfaces.begin(), interfaces.end(), section) != interfaces.end())
+    if (std::find(interfaces.begin(), interfaces.end(), section) != interfaces.end()) {
         out = interfaces;
-    else
-        out.assign(1, section);
+        return;
+    }
+    // Certificates (IPSEC's CERT lines among them) and pre-shared keys are kinds of one 9.x
+    // class, whose objects share one name space; 8.x keeps them apart.
+    CFWCfgSect* certificates = FindSection("CERTIFICATES");
+    CFWCfgSect* keys = FindSection("PSK");
+    if (section && (section == certificates || section == keys)) {
+        out.clear();
+        for (CFWCfgSect* shared : {certificates, keys}) {
+            if (shared)
+                out.push_back(shared);
+        }
+        return;
+    }
+    out.assign(1, section);
 }
 
 CFWCfgItem* CFWCfg::FindInterfaceIn(const char* name, bool beforeXmlPass)

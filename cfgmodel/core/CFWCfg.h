@@ -89,7 +89,8 @@ public:
     CFWCfgItem* FindInterfaceBeforeXmlPass(const char* name);
     // The sections whose entries the 9.x XML names in one name space with the section's own:
     // every interface section for one of them (Ethernet interfaces, VLANs, tunnels, servers and
-    // groups share one, as they share one in 8.x), else the section alone.
+    // groups share one, as they share one in 8.x); CERTIFICATES and IPSEC's PSK for either (9.x
+    // derives certificates and keys from one class); else the section alone.
     void GetXmlNameSpace(CFWCfgSect* section, std::vector<CFWCfgSect*>& out) const;
     // An interface or group of that name, else what the text names as a set: a list or a
     // pattern whose every name resolves gives the group of those members, one interface, or

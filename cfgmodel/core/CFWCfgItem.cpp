@@ -330,21 +330,34 @@ bool CFWCfgItem::MakeUniqueName()
 {
     // Most names have no dot and stay as they are: they are looked at in place.
     const char* current = GetNameSz();
-    if (!current || !IsAsciiLetter(current[0]))
+    if (!current || !*current)
         return false;
-    if (!std::strchr(current, '.')) {
-        if (m_rare)
-            m_rare->savedName.Empty();
-        return false;
+    if (IsAsciiLetter(current[0]) && std::strchr(current, '.')) {
+        CString name = GetName();
+        Rare().savedName = name;
+        name.Remove('.');
+        TakePassName(m_section ? m_section->MakeFreeName(name) : name);
+        return true;
     }
-    CString name = GetName();
-    Rare().savedName = name;
-    CString dotFree = name;
-    dotFree.Remove('.');
-    CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
-    SetName(unique);
+    // A plain name the section says the XML cannot hold is given up like a dotted one.
+    if (m_section && m_section->m_mayGiveUpNames) {
+        CString passName;
+        if (m_section->GivesUpNameForXml(*this, passName)) {
+            Rare().savedName = GetName();
+            m_section->m_plainNameGivenUp = true;
+            TakePassName(passName.IsEmpty() ? m_section->MakeFreeName(GetName()) : passName);
+            return true;
+        }
+    }
+    if (m_rare)
+        m_rare->savedName.Empty();
+    return false;
+}
+
+void CFWCfgItem::TakePassName(const CString& name)
+{
+    SetName(name);
     OnStringStored();
-    return true;
 }
 
 void CFWCfgItem::ReapplyName()

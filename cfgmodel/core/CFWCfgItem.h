@@ -102,7 +102,7 @@ public:
     // 8.x text cannot hold the entry under that name, so that the name stays as it was. The base
     // checks the section's length limit (RefuseNameTooLong).
     virtual void RefuseName(const CString& name) const;
-    // The XML pass holds the entry under a dot-free name (or is giving its name back): a rename
+    // The XML pass holds the entry under a name of its own (or is giving its name back): a rename
     // it makes for its own text, which changes nothing else.
     bool IsRenamedForXml() const;
 
@@ -114,7 +114,8 @@ public:
 
     bool IsEqual(const CFWCfgItem* other) const;
 
-    // The XML pass: dot-free unique names (true when the entry took one), and back.
+    // The XML pass: a dot-free unique name for a dotted name, or the name the section gives an
+    // entry whose plain name it gives up (true when the entry took one), and back.
     bool MakeUniqueName();
     void ReapplyName();
     const CString& GetSavedName() const { return m_rare ? m_rare->savedName : EmptyText(); }
@@ -163,6 +164,8 @@ private:
     // MergeComment in the section's walk, which has begun the pass; the entry before is
     // already merged in it.
     void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
+    // Holds the XML pass's name (its 8.x name is saved already).
+    void TakePassName(const CString& name);
 
     // Bookkeeping of the section's name index: the hash of the name the entry was filed
     // under, first, in the tail of the base's last word (see m_index for the rest).

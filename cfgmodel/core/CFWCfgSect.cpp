@@ -812,23 +812,12 @@ CFWCfgItem* CFWCfgSect::FindItemBeforeXmlPass(const char* name, bool withParents
 {
     if (!name || !*name)
         return nullptr;
-    // Only a dotted name is given up for the pass, and only this document's: the parent
-    // sections keep their names. Entries that keep a dotted name (literal addresses) are found
-    // by it below.
-    if (std::strchr(name, '.')) {
-        auto named = [name](const CFWCfgItem* entry) {
-            return entry && entry->IsRenamedForXml() && entry->GetSavedName().CompareNoCase(name) == 0;
-        };
-        if (m_renamedListed) {
-            auto found = m_renamedBySavedName.find(LowerName(name));
-            if (found != m_renamedBySavedName.end() && named(found->second))
-                return found->second;
-        } else {
-            // Entries went or came with a changed name during the pass: the walk answers.
-            auto found = std::find_if(m_items.begin(), m_items.end(), named);
-            if (found != m_items.end())
-                return *found;
-        }
+    // Only a dotted name, or a plain one the section gave up, is given up for the pass, and
+    // only this document's: the parent sections keep their names. Entries that keep a dotted
+    // name (literal addresses) are found by it below.
+    if (m_plainNameGivenUp || std::strchr(name, '.')) {
+        if (CFWCfgItem* found = FindRenamedForXml(name))
+            return found;
     }
     for (CFWCfgSect* section = this; section; section = withParents ? section->m_parent : nullptr) {
         CFWCfgItem* found = section->FindItem(name);
@@ -836,6 +825,27 @@ CFWCfgItem* CFWCfgSect::FindItemBeforeXmlPass(const char* name, bool withParents
             return found;
     }
     return nullptr;
+}
+
+CFWCfgItem* CFWCfgSect::FindRenamedForXml(const char* name)
+{
+    auto named = [name](const CFWCfgItem* entry) {
+        return entry && entry->IsRenamedForXml() && entry->GetSavedName().CompareNoCase(name) == 0;
+    };
+    if (!m_renamedListed) {
+        // Entries went or came with a changed name during the pass: the walk answers.
+        auto found = std::find_if(m_items.begin(), m_items.end(), named);
+        return found != m_items.end() ? *found : nullptr;
+    }
+    if (m_renamedForXml.empty())
+        return nullptr;
+    // Filed in the list's order, so the first entry of a name answers, as the walk would.
+    for (; m_renamedIndexed < m_renamedForXml.size(); ++m_renamedIndexed) {
+        CFWCfgItem* entry = m_renamedForXml[m_renamedIndexed];
+        m_renamedBySavedName.emplace(LowerName(entry->GetSavedName()), entry);
+    }
+    auto found = m_renamedBySavedName.find(LowerName(name));
+    return found != m_renamedBySavedName.end() && named(found->second) ? found->second : nullptr;
 }
 
 bool CFWCfgSect::IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except)
@@ -864,6 +874,35 @@ CString CFWCfgSect::FirstFreeName(const CString& base, long& next, Taken taken)
     return candidate;
 }
 
+const std::vector<CFWCfgSect*>& CFWCfgSect::XmlNameSpace(std::vector<CFWCfgSect*>& local)
+{
+    std::vector<CFWCfgSect*>& space = m_inXmlPass ? m_xmlNameSpace : local;
+    if (space.empty()) {
+        if (m_document)
+            m_document->GetXmlNameSpace(this, space);
+        else
+            space.assign(1, this);
+    }
+    return space;
+}
+
+bool CFWCfgSect::IsTakenIn(const std::vector<CFWCfgSect*>& space, const char* name)
+{
+    // Each section holds its entries under the names they hold now: in the pass, the pass names
+    // of those its pass has renamed, the 8.x names of the rest.
+    for (CFWCfgSect* section : space) {
+        if (section->ReservesItemName(name) || section->FindItemInherited(name, true))
+            return true;
+    }
+    return false;
+}
+
+bool CFWCfgSect::IsXmlNameTaken(const char* name)
+{
+    std::vector<CFWCfgSect*> local;
+    return IsTakenIn(XmlNameSpace(local), name);
+}
+
 CString CFWCfgSect::MakeFreeName(const CString& base)
 {
     std::string hintKey = LowerName(base);
@@ -872,21 +911,9 @@ CString CFWCfgSect::MakeFreeName(const CString& base)
     // Earlier candidates were all taken during this pass; names only come free
     // through removals and renames, which forget the hints.
     const long first = next;
-    if (m_xmlNameSpace.empty()) {
-        if (m_document)
-            m_document->GetXmlNameSpace(this, m_xmlNameSpace);
-        else
-            m_xmlNameSpace.assign(1, this);
-    }
-    // Each section holds its entries under the names they hold now: the pass names of those
-    // its pass has renamed, the 8.x names of the rest.
-    CString name = FirstFreeName(base, next, [this](const CString& candidate) {
-        for (CFWCfgSect* section : m_xmlNameSpace) {
-            if (section->ReservesItemName(candidate) || section->FindItemInherited(candidate, true))
-                return true;
-        }
-        return false;
-    });
+    std::vector<CFWCfgSect*> local;
+    const std::vector<CFWCfgSect*>& space = XmlNameSpace(local);
+    CString name = FirstFreeName(base, next, [&space](const CString& candidate) { return IsTakenIn(space, candidate); });
     if (next != first)
         m_nameHints[hintKey] = next;
     return name;
@@ -1093,6 +1120,14 @@ bool CFWCfgSect::NeedsXmlWalk() const
     return false;
 }
 
+void CFWCfgSect::ForgetRenamedIndex()
+{
+    // A map that filed nothing has nothing to give back; one that did gives back its buckets.
+    if (m_renamedIndexed)
+        std::unordered_map<std::string, CFWCfgItem*>().swap(m_renamedBySavedName);
+    m_renamedIndexed = 0;
+}
+
 void CFWCfgSect::GiveSubSectsDotFreeNames()
 {
     // The names held in any case where the load's duplicate check looks (this group and those
@@ -1141,15 +1176,18 @@ void CFWCfgSect::PrepareItemsForXml()
 {
     m_nameHints.clear();
     m_renamedForXml.clear();
-    m_renamedBySavedName.clear();
+    ForgetRenamedIndex();
     m_xmlNameSpace.clear();
     m_renamedListed = true;
+    m_inXmlPass = true;
+    m_plainNameGivenUp = false;
+    m_mayGiveUpNames = MayGiveUpNamesForXml();
     m_commentPass = NextCommentPass();
-    // Without dotted names and comment entries the walk would change nothing: every entry
-    // keeps its name, and comment state of an earlier pass answers empty and 0 as merged
-    // state of no comment would. After a large load the entries are cold, so the walk is
-    // skipped then.
-    if (NeedsXmlWalk()) {
+    // Without dotted names, names to give up and comment entries the walk would change
+    // nothing: every entry keeps its name, and comment state of an earlier pass answers empty
+    // and 0 as merged state of no comment would. After a large load the entries are cold, so
+    // the walk is skipped then.
+    if (m_mayGiveUpNames || NeedsXmlWalk()) {
         // Merging comments uses nothing of the names: each entry takes both steps at once.
         CFWCfgItem* previous = nullptr;
         // A renamed entry leaves the chain of its old name, whose slot lies anywhere in a
@@ -1162,10 +1200,8 @@ void CFWCfgSect::PrepareItemsForXml()
                 m_chains.Prefetch(m_items[i + kFetchAhead]->m_nameHash);
             if (!entry)
                 continue;
-            if (entry->MakeUniqueName()) {
+            if (entry->MakeUniqueName())
                 m_renamedForXml.push_back(entry);
-                m_renamedBySavedName.emplace(LowerName(entry->GetSavedName()), entry);
-            }
             entry->MergeCommentInPass(previous, m_commentPass);
             previous = entry;
         }
@@ -1189,9 +1225,12 @@ void CFWCfgSect::RestoreItemsAfterXml()
     }
     m_renamedForXml.clear();
     m_renamedForXml.shrink_to_fit();
-    m_renamedBySavedName.clear();
+    ForgetRenamedIndex();
     m_xmlNameSpace.clear();
     m_renamedListed = false;
+    m_inXmlPass = false;
+    m_mayGiveUpNames = false;
+    m_plainNameGivenUp = false;
     // Every entry's merged comment and group end with the pass.
     m_commentPass = NextCommentPass();
     for (CFWCfgSect* subSect : m_subSects) {

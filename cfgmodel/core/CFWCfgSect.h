@@ -164,10 +164,10 @@ public:
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
     bool ValidateItem(CFWCfgItem* entry);
     void DeleteAllItems();
-    // The first of base, then base followed by 1, 2, 3 ... ("%s%ld"), that names no entry here
-    // or in the parent sections, nor in another section of the entries' 9.x name space
-    // (CFWCfg::GetXmlNameSpace), and that none of those sections reserves.
-    CString MakeFreeName(const CString& base);
+    // Whether the XML holds the name (any letters) in the 9.x name space of this section's
+    // entries (CFWCfg::GetXmlNameSpace): an entry of a section of that space, or of its parent
+    // sections, holds it under the name it holds now, or one of those sections reserves it.
+    bool IsXmlNameTaken(const char* name);
 
     // Named sub-sections. During the XML pass a sub-section holds the dot-free name its
     // elements and every reference write; the name the 8.x text gives it is kept beside it.
@@ -209,6 +209,13 @@ public:
     // A name (any letters) the XML write gives a built-in object in place of an entry of the
     // section, which no entry takes for the XML pass ("all-nets" for the network objects).
     virtual bool ReservesItemName(const char*) const { return false; }
+    // Whether an entry whose name has no dot gives it up for the XML pass, because the XML
+    // cannot hold it there: true with `passName` set to the name it holds instead, or left
+    // empty for the first free numbered form of its name. Asked only in a pass whose start found
+    // that the section may hold such an entry (MayGiveUpNamesForXml), so that a section without
+    // one skips the walk over its entries.
+    virtual bool GivesUpNameForXml(const CFWCfgItem&, CString& /*passName*/) { return false; }
+    virtual bool MayGiveUpNamesForXml() { return false; }
 
     int DoDelete();
 
@@ -347,10 +354,17 @@ private:
     std::vector<CFWCfgItem*> m_renamedForXml;
     bool m_renamedListed = false;
     // The same entries by their lower-case names before the pass (the first of a name), for
-    // the finds by the 8.x name; valid with the list.
+    // the finds by the 8.x name: filed when such a find asks (the first m_renamedIndexed of the
+    // list are), so that a pass no find asks of pays nothing for it; valid with the list.
     std::unordered_map<std::string, CFWCfgItem*> m_renamedBySavedName;
-    // The sections whose names a dot-free name must keep clear of (MakeFreeName), gathered at
-    // the first dotted name of a pass; emptied at both ends of the pass.
+    size_t m_renamedIndexed = 0;
+    // Between the start and the end of the XML pass.
+    bool m_inXmlPass = false;
+    // This pass may give plain names up (MayGiveUpNamesForXml), and has given one up.
+    bool m_mayGiveUpNames = false;
+    bool m_plainNameGivenUp = false;
+    // The sections whose names a pass name must keep clear of (IsXmlNameTaken), gathered in a
+    // pass at its first ask; emptied at both ends of the pass.
     std::vector<CFWCfgSect*> m_xmlNameSpace;
     uint32_t m_commentPass = 0;
     // What the walk before the XML pass has to do: the entries filed under a dotted key, and
@@ -365,6 +379,17 @@ private:
     // not answer true for; `next` is left at the number after the one given.
     template <class Taken>
     static CString FirstFreeName(const CString& base, long& next, Taken taken);
+    // The first of base, then base followed by 1, 2, 3 ... ("%s%ld"), that the XML does not hold
+    // in the entries' name space (IsXmlNameTaken): the pass name of an entry that gives up its
+    // own. A helper of the XML pass alone.
+    CString MakeFreeName(const CString& base);
+    // The sections of the entries' 9.x name space: in a pass kept from its first ask, else
+    // gathered into `local`.
+    const std::vector<CFWCfgSect*>& XmlNameSpace(std::vector<CFWCfgSect*>& local);
+    static bool IsTakenIn(const std::vector<CFWCfgSect*>& space, const char* name);
+    // The entry the pass renamed from that name (any letters), the first of the list.
+    CFWCfgItem* FindRenamedForXml(const char* name);
+    void ForgetRenamedIndex();
     // The XML pass of the group's named sub-sections: each whose name takes a dot-free form
     // holds for the pass the first such name that no sub-section of the group or of its parent
     // groups holds in any case and the group does not reserve; its end gives each its name back.

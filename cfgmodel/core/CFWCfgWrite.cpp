@@ -273,9 +273,12 @@ bool CFWCfg::WriteXml(CString& out, int flags, const std::atomic<bool>* stop)
     out += " >\r\n\r\n";
 
     CFWCfgSect* psk = m_domain ? nullptr : FindSection("PSK");
+    // Chosen against the names the keys and certificates have in the text, and kept from them
+    // through the pass (the keys' section reserves it), so that no entry takes it there.
+    m_remoteKeyName.Empty();
     if (psk && !m_remoteKey.IsEmpty()) {
         CString name = "RemoteTolvexKey";
-        for (uint32_t n = 0; psk->FindItemInherited(name, true); ++n)
+        for (uint32_t n = 0; psk->IsXmlNameTaken(name); ++n)
             name.Format("%s_%lu", "RemoteTolvexKey", static_cast<unsigned long>(n));
         m_remoteKeyName = name;
         CString element;

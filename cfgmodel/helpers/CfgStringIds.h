@@ -158,6 +158,7 @@ enum : unsigned {
     IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
     IDS_CFG_BANNER_TOO_LARGE = 30102,    // a banner file above the cap
     IDS_CFG_ARP_DYNAMIC_NO_MODE = 30103, // a dynamic ARP entry has no 9.x mode
+    IDS_CFG_NOT_BUILTIN_ALL_NETS = 30104, // an object all-nets of another range, renamed for the XML
     // Routes.
     IDS_CFG_ROUTE_NO_IFACE = 29026,
     IDS_CFG_NETWORK = 29172,             // "network"

@@ -203,6 +203,16 @@ IpRange CFWCfgNetObject::GetRange() const
     return object->GetOwnRange();
 }
 
+bool CFWCfgNetObject::CoversEveryAddress() const
+{
+    return !IsGroup() && !HasRawText() && m_low == 0 && m_high == 0xFFFFFFFFu;
+}
+
+bool CFWCfgNetObject::IsBuiltInAllNets() const
+{
+    return m_name.CompareNoCase(kCfgAllNetsName) == 0 && CoversEveryAddress();
+}
+
 bool CFWCfgNetObject::IsSingleAddress() const
 {
     const CFWCfgNetObject* object = this;
@@ -652,10 +662,15 @@ void CFWCfgNetObject::AppendXml(CString& out, int)
 {
     if (IsAutoCreated() || m_name.IsEmpty() || !StartsWithLetter(m_name))
         return;
-    if (m_name.CompareNoCase(kCfgAllNetsName) == 0) {
+    if (IsBuiltInAllNets()) {
         AddCfgItemMessage(CFGMSG_INFO, this, "Already exists as a static node");
         return;
     }
+    // The pass took its name from an object of another range (NETOBJECTS' GivesUpNameForXml).
+    if (IsRenamedForXml() && GetSavedName().CompareNoCase(kCfgAllNetsName) == 0)
+        AddCfgItemMessage(CFGMSG_INFO, this,
+                          LoadStringFormat(IDS_CFG_NOT_BUILTIN_ALL_NETS, static_cast<const char*>(GetSavedName()),
+                                           static_cast<const char*>(m_name)));
     XmlElementText element;  // put together on its own; the section's text takes it at once
     std::string& xml = element.Text();
     xml += IsGroup() ? "<IP4Group " : "<IP4Address ";

@@ -59,6 +59,13 @@ public:
     IpRange GetRange() const;
     IpRange GetOwnRange() const { return IpRange{m_low, m_high}; }
 
+    // What 9.x's built-in all-nets is: a plain object (not a group, nor kept as raw text) of
+    // 0.0.0.0 to 255.255.255.255. An address that did not resolve keeps that range as well.
+    bool CoversEveryAddress() const;
+    // Named all-nets in any letters and covering every address: the built-in in the XML,
+    // which writes no element for it and names it "all-nets".
+    bool IsBuiltInAllNets() const;
+
     bool IsSingleAddress() const override;
     bool IsNetmask() const override;
     bool HasUserAuth() const override;

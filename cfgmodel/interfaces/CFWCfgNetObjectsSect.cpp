@@ -666,6 +666,27 @@ bool CFWCfgNetObjectsSect::ReservesItemName(const char* name) const
     return name && fl::CompareNoCase(name, kCfgAllNetsName) == 0;
 }
 
+bool CFWCfgNetObjectsSect::GivesUpNameForXml(const CFWCfgItem& entry, CString& passName)
+{
+    const char* name = entry.GetNameSz();
+    if (!name || fl::CompareNoCase(name, kCfgAllNetsName) != 0)
+        return false;
+    const CFWCfgNetObject* object = AsNetObject(const_cast<CFWCfgItem*>(&entry));
+    if (!object || !object->CoversEveryAddress())
+        return true;
+    if (std::strcmp(name, kCfgAllNetsName) == 0)
+        return false;
+    passName = kCfgAllNetsName;
+    return true;
+}
+
+bool CFWCfgNetObjectsSect::MayGiveUpNamesForXml()
+{
+    CString passName;
+    const CFWCfgNetObject* object = FindNamed(kCfgAllNetsName);
+    return object && GivesUpNameForXml(*object, passName);
+}
+
 void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldName)
 {
     auto* object = AsNetObject(entry);

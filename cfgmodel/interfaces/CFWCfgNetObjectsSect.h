@@ -28,8 +28,13 @@ public:
     bool CheckUniqueName(CFWCfgItem* entry) override;
     void OnItemRenaming(CFWCfgItem* entry, const CString& newName) override;
     void OnItemRenamed(CFWCfgItem* entry, const CString& oldName) override;
-    // "all-nets": an entry of that name is the built-in in the XML.
+    // "all-nets": the built-in's name in the XML, which no other object takes.
     bool ReservesItemName(const char* name) const override;
+    // An object named all-nets in any letters stands for the built-in only when it covers
+    // every address (CFWCfgNetObject::IsBuiltInAllNets), under the built-in's own letters for
+    // the pass; any other takes a numbered name, so that no reference widens to every address.
+    bool GivesUpNameForXml(const CFWCfgItem& entry, CString& passName) override;
+    bool MayGiveUpNamesForXml() override;
     void OnItemRemoving(CFWCfgItem* entry) override;
 
     CFWCfgNetObject* FindByName(const char* text, bool namesOnly, bool searchParent);

@@ -501,9 +501,10 @@ void CFWCfgRemoteIDSect::WriteXml(CString& out)
                 AddBadHexKeyMessage(label);
                 continue;
             }
+            // Clear of the names the keys and certificates hold in the pass.
             do
                 keyName.Format("RemoteIDKey_%u", next++);
-            while (keys && keys->FindItemInherited(keyName, true));
+            while (keys && keys->IsXmlNameTaken(keyName));
             CString element = "  <PSK ";
             AppendXmlAttr(element, "Name", keyName);
             AppendXmlAttr(element, "Type", hex ? "HEX" : "ASCII");

@@ -181,6 +181,40 @@ bool CFWCfgPSKSect::IsItemUnique(CFWCfgItem* entry)
     return IsUniqueInParent(entry);
 }
 
+bool CFWCfgPSKSect::ReservesItemName(const char* name) const
+{
+    const CFWCfg* document = GetDocument();
+    return name && document && !document->GetRemoteKeyName().IsEmpty() &&
+           document->GetRemoteKeyName().CompareNoCase(name) == 0;
+}
+
+CFWCfgSect* CFWCfgPSKSect::Certificates() const
+{
+    CFWCfg* document = GetDocument();
+    return document ? document->FindSection("CERTIFICATES") : nullptr;
+}
+
+bool CFWCfgPSKSect::GivesUpNameForXml(const CFWCfgItem& entry, CString&)
+{
+    CFWCfgSect* certificates = Certificates();
+    return certificates && certificates->FindItemInherited(entry.GetNameSz(), true);
+}
+
+bool CFWCfgPSKSect::MayGiveUpNamesForXml()
+{
+    // Certificates are few: each is looked for among the keys.
+    if (GetItemCount() == 0)
+        return false;
+    for (CFWCfgSect* certificates = Certificates(); certificates; certificates = certificates->GetParentSection()) {
+        for (int i = 0; i < certificates->GetItemCount(); ++i) {
+            const CFWCfgItem* certificate = certificates->GetItem(i);
+            if (certificate && !certificate->GetName().IsEmpty() && FindItem(certificate->GetNameSz()))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool CFWCfgPSKSect::Parse()
 {
     if (!GetDocument())

@@ -57,4 +57,14 @@ public:
     CFWCfgItem* CreateItem() override;
     // A tunnel's AUTH names the key: the parser keeps 31 characters of it.
     CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_PRESHARED_KEY}; }
+    // The name of the key the XML's header writes for remote management (CFWCfg::GetRemoteKeyName,
+    // chosen by the write before the sections' pass; empty when it writes none).
+    bool ReservesItemName(const char* name) const override;
+    // Keys and certificates share one 9.x name space, and a setting names certificates by
+    // text: a key whose name a certificate holds (any letters) takes a numbered one for the pass.
+    bool GivesUpNameForXml(const CFWCfgItem& entry, CString& passName) override;
+    bool MayGiveUpNamesForXml() override;
+
+private:
+    CFWCfgSect* Certificates() const;
 };

@@ -562,6 +562,67 @@ TEST(XmlPass, EveryWayADottedNameOrACommentComesInIsSeen)
     }
 }
 
+// A section that gives plain names up for the pass: "ca" in any letters for the first free
+// numbered form, "Every" for the name "every" (as NETOBJECTS does with all-nets and the keys with
+// a certificate's name), while `mayGiveUp` says it may hold one.
+class GivingUpSect : public TestSect {
+public:
+    using TestSect::TestSect;
+    bool GivesUpNameForXml(const CFWCfgItem& entry, CString& passName) override
+    {
+        if (entry.GetName().CompareNoCase("every") == 0 && entry.GetName() != "every")
+            passName = "every";
+        return entry.GetName().CompareNoCase("ca") == 0 || !passName.IsEmpty();
+    }
+    bool MayGiveUpNamesForXml() override { return mayGiveUp; }
+    bool mayGiveUp = true;
+};
+
+// A plain name the section gives up takes its pass name as a dotted name does: the finds by the
+// 8.x name answer it during the pass (the first entry of a name when two share it) and its pass
+// name finds nothing, and the end gives the name back. A section that says it holds no such
+// name leaves its entries alone.
+TEST(XmlPass, APlainNameTheSectionGivesUpIsFoundByItsNameBeforeThePass)
+{
+    CFWCfg doc;
+    GivingUpSect* sect = new GivingUpSect(&doc, "KEYS");
+    TestItem* ca = sect->Add("CA");
+    TestItem* every = sect->Add("Every");
+    TestItem* plain = sect->Add("lan");
+    TestItem* first = sect->Add("a.b");
+    TestItem* second = sect->Add("A.B");
+    sect->ClearSectionMarks();
+
+    sect->BeginWrite(0x100);
+    const struct {
+        TestItem* entry;
+        const char* inPass;
+        const char* findsIt;  // another spelling of the 8.x name
+    } cases[] = {{ca, "CA1", "ca"}, {every, "every", "EVERY"}, {plain, "lan", "LAN"}, {first, "ab", "A.b"},
+                 {second, "AB1", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inPass);
+        EXPECT_STREQ(c.inPass, c.entry->GetName());
+        if (c.findsIt) {
+            EXPECT_EQ(c.entry, sect->FindItemBeforeXmlPass(c.findsIt, false));
+        }
+    }
+    EXPECT_EQ(nullptr, sect->FindItemBeforeXmlPass("CA1", false));
+    EXPECT_EQ(nullptr, sect->FindItemBeforeXmlPass("ab1", false));
+    sect->EndWrite(0x100);
+    EXPECT_STREQ("CA", ca->GetName());
+    EXPECT_STREQ("Every", every->GetName());
+    EXPECT_STREQ("A.B", second->GetName());
+    EXPECT_EQ(ca, sect->FindItemBeforeXmlPass("ca", false));
+
+    sect->mayGiveUp = false;
+    sect->BeginWrite(0x100);
+    EXPECT_STREQ("CA", ca->GetName());
+    EXPECT_STREQ("Every", every->GetName());
+    EXPECT_STREQ("ab", first->GetName());
+    sect->EndWrite(0x100);
+}
+
 TEST(XmlPass, FooterFlushesPendingMessages)
 {
     CFWCfg doc;

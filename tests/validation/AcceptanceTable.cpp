@@ -221,6 +221,18 @@ std::vector<AcceptanceRow> Build() {
     // Interfaces whose "<interface>net" object is named in other letters.
     add("interfaces whose network object is named in other letters",
         "validation/data/acceptance/interface-net-other-letters.cfg", {Role::alone, Role::master, Role::slave});
+    // Keys and certificates of one name, or of one dot-free name, and a key of the header key's
+    // dot-free name (AcceptanceTest.KeysAndCertificatesTakeNamesNoneOfTheOthersHolds).
+    for (bool defaults : {false, true}) {
+        ConvertCase gateway = Gateway(Role::alone, defaults);
+        gateway.capabilities |= 0x40;  // XAUTH
+        gateway.folder = certificates;
+        rows.push_back({"keys and certificates of one name", "validation/data/acceptance/key-certificate-names.cfg",
+                        gateway});
+    }
+    // An object all-nets of one network, which the rules name.
+    add("an object all-nets of one network", "validation/data/acceptance/all-nets-not-every-address.cfg",
+        {Role::alone});
     // A cluster synchronized over "Sync".
     add("HA cluster synchronized over Sync", "validation/data/acceptance/ha-sync-other-letters.cfg",
         {Role::master, Role::slave});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -642,6 +643,21 @@ fltest::ConvertOutcome ConvertedAsItsPlainTwin(const std::string& text,
     return outcome;
 }
 
+// The name of every element of these classes, with its class; a name two of them hold (in one
+// name space of 9.x) fails the test.
+std::map<std::string, std::string> NamesHeldOnce(const std::string& xml, std::initializer_list<const char*> elements) {
+    std::map<std::string, std::string> holders;
+    for (const char* element : elements) {
+        const std::string open = std::string("<") + element + " ";
+        for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+            const std::string name = AttributeIn(xml.substr(at, xml.find('>', at) + 1 - at), "Name");
+            const auto [held, fresh] = holders.emplace(name, element);
+            EXPECT_TRUE(fresh) << name << ": " << element << " and " << held->second;
+        }
+    }
+    return holders;
+}
+
 // Sub-sections named with a dot (routing tables, rule sets, OSPF processes and areas, a user
 // database, an ID list, dynamic routing filters) take a dot-free name for the XML, numbered when
 // another of their group holds it in any letters or it is "main"; every reference writes that
@@ -734,17 +750,9 @@ TEST_F(AcceptanceTest, DottedInterfacesTakeNamesNoOtherInterfaceHolds) {
     ASSERT_TRUE(outcome.written);
 
     // No two interface elements of any class share a name.
-    std::map<std::string, std::string> holders;
-    for (const char* element : {"Ethernet", "VLAN", "PPPoETunnel", "L2TPClient", "PPTPClient", "L2TPServer",
-                                "GRETunnel", "LoopbackInterface", "IPsecTunnel", "InterfaceGroup"}) {
-        const std::string open = std::string("<") + element + " ";
-        for (size_t at = outcome.xml.find(open); at != std::string::npos; at = outcome.xml.find(open, at + 1)) {
-            const std::string name =
-                AttributeIn(outcome.xml.substr(at, outcome.xml.find('>', at) + 1 - at), "Name");
-            const auto [held, fresh] = holders.emplace(name, element);
-            EXPECT_TRUE(fresh) << name << ": " << element << " and " << held->second;
-        }
-    }
+    const std::map<std::string, std::string> holders =
+        NamesHeldOnce(outcome.xml, {"Ethernet", "VLAN", "PPPoETunnel", "L2TPClient", "PPTPClient", "L2TPServer",
+                                    "GRETunnel", "LoopbackInterface", "IPsecTunnel", "InterfaceGroup"});
     for (const auto& [dotted, plainName] : names) {
         EXPECT_EQ(holders.count(plainName), 1u) << dotted;
         EXPECT_NE(TagWith(outcome.xml, "Route", "Interface", plainName), "") << dotted;
@@ -804,6 +812,122 @@ TEST_F(AcceptanceTest, TheSyncInterfaceIsNamedAsItsElementIs) {
         const std::string tag = outcome.xml.substr(at, outcome.xml.find('>', at) + 1 - at);
         EXPECT_EQ(AttributeIn(tag, "SyncIface"), "Sync");
         EXPECT_NE(TagNamed(outcome.xml, "Ethernet", "Sync"), "");
+    }
+}
+
+// Pre-shared keys and certificates, which 8.x keeps apart and 9.x names in one name space: a
+// dotted key or certificate takes a dot-free name neither holds, a key whose name a certificate
+// holds takes the numbered name (the certificate keeps its own, which settings name by text), and
+// no key takes the name of the header's remote-management key. Each tunnel names the element holding
+// its own key or its certificates. Before, a key and a certificate shared a name, so the
+// validation disabled the tunnels of three keys, and a fourth tunnel named the management key.
+TEST_F(AcceptanceTest, KeysAndCertificatesTakeNamesNoneOfTheOthersHolds) {
+    const std::string text = Data("validation/data/acceptance/key-certificate-names.cfg");
+    ASSERT_FALSE(text.empty());
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x51;
+    gateway.folder = fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates";
+    gateway.remoteKey = std::string(128, 'a');
+    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    EXPECT_EQ(outcome.report, "") << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+    EXPECT_FALSE(outcome.interfaces);
+    NamesHeldOnce(outcome.xml, {"PSK", "Certificate"});
+    const struct {
+        const char* tunnel;
+        const char* key;  // the key's text
+        const char* name;
+    } keys[] = {
+        {"t1", "Branch-one-k3y-2026", "gw1"},
+        {"t2", "Branch-two-k3y-2026", "ca1"},
+        {"t3", "Branch-three-k3y-2026", "k1"},
+        {"t6", "Branch-four-k3y-2026", "RemoteTolvexKey1"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.tunnel);
+        const std::string key = AttributeIn(TagNamed(outcome.xml, "IPsecTunnel", k.tunnel), "PSK");
+        EXPECT_EQ(key, k.name);
+        EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "PSK", key), "PSKAscii"), k.key);
+    }
+    const struct {
+        const char* tunnel;
+        const char* attribute;
+        const char* name;
+    } certificates[] = {
+        {"t4", "GatewayCertificate", "gw"},
+        {"t4", "RootCertificates", "ca"},
+        {"t5", "GatewayCertificate", "gw"},
+        {"t5", "RootCertificates", "k11"},
+    };
+    for (const auto& c : certificates) {
+        SCOPED_TRACE(std::string(c.tunnel) + " " + c.attribute);
+        const std::string name = AttributeIn(TagNamed(outcome.xml, "IPsecTunnel", c.tunnel), c.attribute);
+        EXPECT_EQ(name, c.name);
+        EXPECT_NE(TagNamed(outcome.xml, "Certificate", name), "");
+    }
+    EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "PSK", "RemoteTolvexKey"), "PSKHex"), gateway.remoteKey);
+
+    // An IKEv2 gateway's remote identities name keys the write makes, clear of the certificates.
+    std::string remote = text;
+    remote.replace(remote.find("  CERT ca "), 0, "  CERT RemoteIDKey_0 { CERTFILE peer.cer }\r\n");
+    remote.replace(remote.find("  CONN t1 "), 0, "  ID peer1 IP \"192.0.2.20\" REMOTE_ID\r\n"
+                                                   "  REMOTE_ID PSK { ID peer1 ASCII \"Peer-one-k3y-2026\" }\r\n");
+    gateway.capabilities |= 0x1000;
+    const fltest::ConvertOutcome ikev2 = fltest::ConvertAndValidate(remote, gateway);
+    ASSERT_TRUE(ikev2.written) << ikev2.parserOutput;
+    NamesHeldOnce(ikev2.xml, {"PSK", "Certificate"});
+    const std::string key = AttributeIn(TagWith(ikev2.xml, "RemoteIDList", "Value", "192.0.2.20"), "Key");
+    EXPECT_EQ(AttributeIn(TagNamed(ikev2.xml, "PSK", key), "PSKAscii"), "Peer-one-k3y-2026") << key;
+}
+
+// 9.x's built-in all-nets covers every address. An 8.x object named all-nets (any letters) stands
+// for it only when it is a plain object of every address, whatever form gave it: then it writes no
+// element and the rules name the built-in in its own letters. Any other keeps its addresses under
+// a numbered name, which the rules name. Before, every such object was dropped for the built-in,
+// so rules over one network covered every address, and a rule over "All-Nets" named nothing.
+TEST_F(AcceptanceTest, AnObjectAllNetsIsTheBuiltInOnlyWhenItCoversEveryAddress) {
+    const std::string text = Data("validation/data/acceptance/all-nets-not-every-address.cfg");
+    ASSERT_FALSE(text.empty());
+    const struct {
+        const char* object;  // the object's line
+        const char* element; // the class of the element the rules name; null: the built-in
+        const char* address;
+    } cases[] = {
+        {"all-nets 10.0.5.0/24", "IP4Address", "10.0.5.0/24"},
+        {"ALL-NETS 10.0.5.0/24", "IP4Address", "10.0.5.0/24"},
+        {"all-nets lan-net", "IP4Group", nullptr},  // a group of one object
+        {"All-Nets 0.0.0.0/0", nullptr, nullptr},
+        {"all-nets 0.0.0.0 - 255.255.255.255", nullptr, nullptr},
+        {"ALL-NETS 0.0.0.0/0.0.0.0", nullptr, nullptr},
+    };
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        std::string config = text;
+        config.replace(config.find("all-nets 10.0.5.0/24"), std::strlen("all-nets 10.0.5.0/24"), c.object);
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(config, gateway);
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        EXPECT_EQ(outcome.report, "") << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+        EXPECT_FALSE(outcome.objects);
+        const std::string source = AttributeIn(TagNamed(outcome.xml, "IPRule", "r1"), "SourceNetwork");
+        EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "IPRule", "r2"), "DestinationNetwork"), source);
+        if (!c.element) {
+            EXPECT_EQ(source, "all-nets");
+            EXPECT_EQ(FindInAnyLetters(outcome.xml, " Name=\"all-nets\""), std::string::npos);
+            EXPECT_NE(outcome.xml.find("Already exists as a static node"), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(FindInAnyLetters(source, "all-nets"), std::string::npos);
+        EXPECT_NE(source.size(), std::strlen("all-nets"));
+        const std::string tag = TagNamed(outcome.xml, c.element, source);
+        EXPECT_NE(tag, "") << source;
+        if (c.address) {
+            EXPECT_EQ(AttributeIn(tag, "Address"), c.address);
+        }
+        EXPECT_EQ(outcome.xml.find("static node"), std::string::npos);
+        EXPECT_NE(outcome.xml.find("is not the built-in all-nets of every address: written as " + source),
+                  std::string::npos);
     }
 }
 
