@@ -599,8 +599,9 @@ TEST_F(AcceptanceTest, AnInterfaceNamesItsNetObjectInTheObjectsOwnLetters) {
         SCOPED_TRACE(std::string(c.element) + " " + c.name);
         const std::string network = AttributeIn(TagNamed(outcome.xml, c.element, c.name), "Network");
         EXPECT_EQ(network, c.network);
-        if (std::isalpha(static_cast<unsigned char>(c.network[0])))
+        if (std::isalpha(static_cast<unsigned char>(c.network[0]))) {
             EXPECT_NE(TagNamed(outcome.xml, "IP4Address", network), "");
+        }
     }
 }
 
