@@ -349,6 +349,46 @@ TEST_F(NetObjects, XmlAttributes)
     EXPECT_EQ("", literal->GetCfgText().Str());
 }
 
+// An object named all-nets stands for 9.x's built-in of every address only as a plain object of
+// every address: one kept as raw text (its address did not resolve, its range stays every
+// address) or a group of one such object is written under a numbered name, which a lookup by its
+// 8.x name answers during the pass, with an INFO line that says so.
+TEST_F(NetObjects, AnObjectAllNetsKeptAsTextOrAGroupIsNotTheBuiltIn)
+{
+    CFWCfgNetObject* every = Named("everything", "0.0.0.0/0");
+    const struct {
+        const char* expression;  // null: kept as raw text
+        const char* element;
+    } cases[] = {
+        {nullptr, "<IP4Address Name=\"all-nets1\" Address=\"10.*.0.1\" />\r\n"},
+        {"everything", "<IP4Group Name=\"all-nets1\" Members=\"everything\" />\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        auto* allNets = static_cast<CFWCfgNetObject*>(m_sect->CreateItem());
+        allNets->SetName("all-nets");
+        if (c.expression) {
+            EXPECT_EQ(0, allNets->SetAddress(c.expression));
+        } else {
+            EXPECT_EQ(2, allNets->SetAddress("10.*.0.1"));
+            allNets->SetRawText("10.*.0.1");
+        }
+        allNets->SetPresent(1);
+        EXPECT_EQ(every->GetRange().first, allNets->GetRange().first);
+        EXPECT_EQ(every->GetRange().last, allNets->GetRange().last);
+        FlushCfgMessages();
+        m_sect->BeginWrite(CFGWRITE_XML);
+        EXPECT_EQ(allNets, m_sect->FindItemBeforeXmlPass("ALL-NETS", false));
+        EXPECT_EQ(c.element, GetCfgItemXml(allNets, CFGWRITE_XML).Str());
+        m_sect->EndWrite(CFGWRITE_XML);
+        ASSERT_EQ(1, GetCfgMessages(CFGMSG_INFO).GetSize());
+        EXPECT_STREQ("all-nets1: all-nets is not the built-in all-nets of every address: written as all-nets1",
+                     GetCfgMessages(CFGMSG_INFO)[0]);
+        EXPECT_STREQ("all-nets", allNets->GetName());
+        allNets->DoDelete();
+    }
+}
+
 TEST_F(NetObjects, TextsAndValidation)
 {
     CFWCfgNetObject* object = Named("n", "10.0.0.1");
