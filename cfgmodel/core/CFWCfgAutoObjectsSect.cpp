@@ -142,18 +142,19 @@ std::vector<CString> AddBannerSets(CFWCfgSect* section, const CString& rootSetti
     return written;
 }
 
-// The 9.x elements the wizard names itself, and the sections whose members share each one's
-// name space in the XML.
+// The 9.x elements the wizard names itself, and the section whose members hold each one's names
+// in the XML (with the sections of its entries' name space, CFWCfg::GetXmlNameSpace: the
+// certificates' is the pre-shared keys' too).
 struct NameSpaceRow {
     const char* element;
-    const char* sections[2];
-    bool subSections;  // the members are the sections' named sub-sections, not their entries
+    const char* section;
+    bool subSections;  // the members are the section's named sub-sections, not its entries
 };
 constexpr NameSpaceRow kNameSpaces[] = {
-    {"LocalUserDatabase", {"USERDBLIST", nullptr}, true},
-    {"Certificate", {"CERTIFICATES", "PSK"}, false},
-    {"IKEAlgorithms", {"IKE_PROPLISTS", nullptr}, false},
-    {"IPSecAlgorithms", {"IPSEC_PROPLISTS", nullptr}, false},
+    {"LocalUserDatabase", "USERDBLIST", true},
+    {"Certificate", "CERTIFICATES", false},
+    {"IKEAlgorithms", "IKE_PROPLISTS", false},
+    {"IPSecAlgorithms", "IPSEC_PROPLISTS", false},
 };
 constexpr long kMaxNameTries = 10000;
 
@@ -578,11 +579,9 @@ bool IsXmlNameTaken(CFWCfg* document, const char* element, const char* name)
     for (const NameSpaceRow& row : kNameSpaces) {
         if (CString(row.element).CompareNoCase(element) != 0)
             continue;
-        for (const char* sectionName : row.sections) {
-            CFWCfgSect* section = sectionName ? document->FindSection(sectionName) : nullptr;
-            if (section && (row.subSections ? HoldsSubSect(section, name) : section->FindItemInherited(name, true) != nullptr))
-                return true;
-        }
+        CFWCfgSect* section = document->FindSection(row.section);
+        if (section && (row.subSections ? HoldsSubSect(section, name) : section->IsXmlNameTaken(name)))
+            return true;
     }
     return false;
 }
