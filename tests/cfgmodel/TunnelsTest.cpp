@@ -4,6 +4,7 @@
 
 #include "IfaceFixture.h"
 #include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/routing/CFWCfgRoutes.h"
 
 namespace {
 
@@ -670,5 +671,92 @@ TEST_F(Tunnels, ClientAndServerGoldens)
     }
 }
 
-}  // namespace
+// ---- the XML pass's dot-free names in the texts kept as written ----
 
+// Interface texts kept as written name dotted interfaces of several sections and a dotted group:
+// IFACEGROUPS' lists and a raw text, a pattern, a PPPoE tunnel's PHYSIFACE, routes', a DHCP
+// relay's and a NAT pool's proxy-ARP lists, an ARP entry's text. One text names two renamed
+// interfaces, and the dot-free names collide: "x.y" takes "xy1" beside the Ethernet interface
+// "xy", so "xy.1" takes "xy11"; "tun.s" takes "tuns1" beside "tuns". While the XML is written
+// every text names them as their elements are named, and a name one rename gave is not renamed
+// again by another; then each text names them as read. The XML and the 8.x text are the ones
+// written before the pass renamed the texts through its index of them, and a second XML write
+// and the 8.x text before and after are the same.
+TEST_F(Tunnels, KeptTextsTakeTheXmlPassesDotFreeNamesAndGiveThemBack)
+{
+    Make();
+    auto* routes = new CFWCfgRoutesSect(m_doc.get());
+    m_doc->AddSection(routes);
+    AddRouteTables({});
+    cfgfake::NextParse& next = cfgfake::Next();
+    int32_t line = 2;
+    for (const char* name : {"lan", "wan", "xy", "tuns"}) {
+        const std::string address = "10." + std::to_string(line) + ".0.";
+        next.ifaces.push_back({CfgOrigin{0, line++}, Iface(name, "e1000", (address + "1").c_str(), (address + "255").c_str())});
+    }
+    next.ifaces.push_back({CfgOrigin{0, line++}, Gre("g.1", "198.51.100.9", "10.7.1.1", "10.7.1.255")});
+    next.ifaces.push_back({CfgOrigin{0, line++}, Pppoe("dsl.1", "v.7", "10.8.0.1")});
+    const struct {
+        const char* name;
+        const char* parent;
+        uint16_t id;
+    } vlans[] = {{"lan.1", "lan", 1}, {"lan1", "lan", 2}, {"v.7", "wan", 7},
+                 {"x.y", "lan", 3},   {"xy.1", "lan", 4}, {"a.b", "lan", 5}};
+    for (const auto& v : vlans) {
+        const std::string address = "10.2" + std::to_string(v.id) + ".0.";
+        next.vlans.push_back({CfgOrigin{0, line++}, Vlan(v.name, v.parent, v.id, (address + "1").c_str(),
+                                                         (address + "255").c_str())});
+    }
+    for (const auto& [name, members] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"inside", "lan.1, x.y, xy.1"}, {"tun.s", "g.1, dsl.1"}, {"outer", "tun.s, wan"},
+             {"kept", "lan.1, nosuch"}, {"wild", "x*"}})
+        next.ifaceGroups.push_back({CfgOrigin{0, line++}, Group(name, members)});
+    for (const auto& [iface, network, proxyArp] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"lan", "10.99.0.0/16", "*, -lan.1"}, {"lan", "10.98.0.0/16", "x.y, xy.1, xy, -lan"},
+             {"lan.1", "10.97.0.0/16", "a.b, -lan"}}) {
+        CfgRouteRec route{};
+        Put(route.iface, iface);
+        route.network = cfgfake::Text(network);
+        route.proxyArp = cfgfake::Text(proxyArp);
+        route.reqReachable = -1;
+        next.routes[""].push_back({CfgOrigin{0, line++}, route});
+    }
+    CfgDhcpRelayRec relay{};
+    Put(relay.name, "r1");
+    relay.action = 1;
+    relay.srcIface = cfgfake::Text("lan");
+    relay.servers = cfgfake::Text("10.9.0.1");
+    relay.addRoute = 1;
+    relay.proxyArp = cfgfake::Text("a.b, lan.1, -lan");
+    Put(relay.logOptions.severity, "default");
+    next.dhcpRelays.push_back({CfgOrigin{0, line++}, relay});
+    CfgNatPoolRec pool{};
+    Put(pool.name, "p1");
+    pool.addressRange = cfgfake::Text("198.51.100.24-198.51.100.31");
+    pool.flags = 0x08 | 0x40;
+    pool.expire = 180;
+    pool.maxStates = 16368;
+    pool.proxyArp = cfgfake::Text("lan.1, x.y, -wan");
+    next.natPools.push_back({CfgOrigin{0, line++}, pool});
+    CfgArpRec arp{};
+    Put(arp.type, "PUBLISH");
+    Put(arp.iface, "a.b, -a.b");
+    Put(arp.address, "10.2.0.6");
+    next.arps.push_back({CfgOrigin{0, line++}, arp});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+
+    const auto write = [&](int flags) {
+        CString out;
+        EXPECT_EQ(1, m_doc->Write(out, flags | CFGWRITE_NO_DESCRIPTIONS, 1, "2024-05-06 07:08", nullptr));
+        return out.Str();
+    };
+    const std::string before = write(0);
+    const std::string xml = write(CFGWRITE_XML);
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/dotted-iface-texts.xml", xml));
+    EXPECT_EQ(xml, write(CFGWRITE_XML));
+    const std::string after = write(0);
+    EXPECT_EQ(before, after) << fltest::FirstDifference(before, after);
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/dotted-iface-texts.cfg", after));
+}
+
+}  // namespace
