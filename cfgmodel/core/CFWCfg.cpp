@@ -33,6 +33,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "cfgmodel/interfaces/CfgKeptIfaceTexts.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
@@ -656,6 +657,29 @@ CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "I
 CFWCfgItem* CFWCfg::FindInterface(const char* name) { return FindInterfaceIn(name, false); }
 
 CFWCfgItem* CFWCfg::FindInterfaceBeforeXmlPass(const char* name) { return FindInterfaceIn(name, true); }
+
+CFWCfg::KeptIfaceTextsScope::KeptIfaceTextsScope(CFWCfg* document) : m_document(document)
+{
+    if (m_document)
+        ++m_document->m_keptIfaceTextsScopes;
+}
+
+CFWCfg::KeptIfaceTextsScope::~KeptIfaceTextsScope()
+{
+    if (m_document && --m_document->m_keptIfaceTextsScopes == 0)
+        m_document->m_keptIfaceTexts.reset();
+}
+
+CfgKeptIfaceTexts* CFWCfg::GetKeptIfaceTexts()
+{
+    if (m_keptIfaceTextsScopes == 0)
+        return nullptr;
+    if (!m_keptIfaceTexts)
+        m_keptIfaceTexts = std::make_unique<CfgKeptIfaceTexts>(*this);
+    return m_keptIfaceTexts.get();
+}
+
+void CFWCfg::ForgetKeptIfaceTexts() { m_keptIfaceTexts.reset(); }
 
 void CFWCfg::GetXmlNameSpace(CFWCfgSect* section, std::vector<CFWCfgSect*>& out) const
 {

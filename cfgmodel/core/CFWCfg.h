@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "platform/CArray.h"
 #include "platform/CString.h"
 
+class CfgKeptIfaceTexts;
 class CFWCfgItem;
 class CFWCfgNetObjectsSect;
 class CFWCfgObject;
@@ -92,6 +94,27 @@ public:
     // groups share one, as they share one in 8.x); CERTIFICATES and IPSEC's PSK for either (9.x
     // derives certificates and keys from one class); else the section alone.
     void GetXmlNameSpace(CFWCfgSect* section, std::vector<CFWCfgSect*>& out) const;
+    // While a section's write pass names its entries for the XML and back (its BeginWrite and
+    // EndWrite), the interface texts kept as written, filed by the names they hold, so that the
+    // pass's renames of interfaces reach them without a walk of the document each: made at the
+    // first ask within the scope (GetKeptIfaceTexts) and dropped with it. Outside a scope there
+    // are none and a rename asks every entry.
+    class KeptIfaceTextsScope {
+    public:
+        explicit KeptIfaceTextsScope(CFWCfg* document);
+        ~KeptIfaceTextsScope();
+        KeptIfaceTextsScope(const KeptIfaceTextsScope&) = delete;
+        KeptIfaceTextsScope& operator=(const KeptIfaceTextsScope&) = delete;
+
+    private:
+        CFWCfg* m_document;
+    };
+    // Null outside a scope.
+    CfgKeptIfaceTexts* GetKeptIfaceTexts();
+    // Those made already within the scope, else null.
+    CfgKeptIfaceTexts* FindKeptIfaceTexts() { return m_keptIfaceTexts.get(); }
+    // Another change reached the kept texts: they are filed again when next asked for.
+    void ForgetKeptIfaceTexts();
     // An interface or group of that name, else what the text names as a set: a list or a
     // pattern whose every name resolves gives the group of those members, one interface, or
     // an entry of IFACEGROUPS made for the text (CFWCfgIfaceGroup::AutoKind::Set); null
@@ -270,6 +293,8 @@ private:
     uint32_t m_failedLine = 0;
     mutable ThreadOwner m_threadOwner;
     std::vector<CFWCfgObject*> m_pendingIfaceAnswers;
+    std::unique_ptr<CfgKeptIfaceTexts> m_keptIfaceTexts;
+    int m_keptIfaceTextsScopes = 0;
 };
 
 // The firmware the document's 8.x text is written for: 8.0 when it names none (every

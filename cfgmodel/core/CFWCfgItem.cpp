@@ -96,6 +96,7 @@ bool CFWCfgItem::HasUserAuth() const { return false; }
 bool CFWCfgItem::DropsMatches() const { return false; }
 bool CFWCfgItem::IsWrittenToXml() const { return true; }
 void CFWCfgItem::RenameIfaceInKeptText(const CString&, const CString&, bool) {}
+void CFWCfgItem::ListKeptIfaceTexts(std::vector<const CString*>&) const {}
 void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
 CString CFWCfgItem::GetName() const { return CString(); }
 CString CFWCfgItem::GetUnnamedLabel() const { return CString(); }

@@ -65,6 +65,10 @@ public:
     // nothing) follows. `refit` is false for the XML pass's dot-free names, which are given back
     // at its end: what a text matches is then left as it is.
     virtual void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit);
+    // The texts RenameIfaceInKeptText renames (an entry that overrides one overrides both): the
+    // XML pass files the entry by the names they hold (CfgKeptIfaceTexts). Valid until the entry
+    // changes.
+    virtual void ListKeptIfaceTexts(std::vector<const CString*>& texts) const;
     // What the reference check asks of an address; network objects answer, every other entry
     // is none of these. (Here, not in an interface of their own: each network object would
     // carry its pointer.)

@@ -253,9 +253,17 @@ bool CFWCfgSect::IsUsedByDocument(CFWCfg* document, CFWCfgObject* object)
 
 bool CFWCfgSect::HasContent() { return true; }
 
-void CFWCfgSect::BeginWrite(int) { PrepareItemsForXml(); }
+void CFWCfgSect::BeginWrite(int)
+{
+    const CFWCfg::KeptIfaceTextsScope renaming(m_document);
+    PrepareItemsForXml();
+}
 
-void CFWCfgSect::EndWrite(int) { RestoreItemsAfterXml(); }
+void CFWCfgSect::EndWrite(int)
+{
+    const CFWCfg::KeptIfaceTextsScope renaming(m_document);
+    RestoreItemsAfterXml();
+}
 
 bool CFWCfgSect::Parse() { return true; }
 int CFWCfgSect::Link() { return 0; }

@@ -136,6 +136,12 @@ void CFWCfgDHCPRelay::RenameIfaceInKeptText(const CString& oldName, const CStrin
         RenameInProxyArpList(this, m_proxyArpIfaces, m_rare->proxyArpText, oldName, newName, refit);
 }
 
+void CFWCfgDHCPRelay::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (m_rare && !m_rare->proxyArpText.IsEmpty())
+        texts.push_back(&m_rare->proxyArpText);
+}
+
 CString CFWCfgDHCPRelay::GetProxyARPText() const { return ProxyArpCfgText(m_proxyArpIfaces, KeptProxyARPText()); }
 
 bool CFWCfgDHCPRelay::Validate()

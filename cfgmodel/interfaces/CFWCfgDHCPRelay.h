@@ -55,6 +55,7 @@ public:
     // it names something that finds nothing (kept, and the relay is written disabled).
     int SetProxyARPIfaces(const char* text);
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
     void AddProxyARPIface(CFWCfgItem* iface) { m_proxyArpIfaces.Add(iface); }
     bool HasProxyARPIface(const CFWCfgItem* iface) const { return m_proxyArpIfaces.Contains(iface); }
     CFWCfgItem* GetProxyARPIface(int index) const { return m_proxyArpIfaces.GetAt(index); }

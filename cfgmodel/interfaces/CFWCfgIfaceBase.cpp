@@ -14,27 +14,12 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/interfaces/CfgKeptIfaceTexts.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
 CFWCfgIfaceBase::CFWCfgIfaceBase(CFWCfgSect* section) : CFWCfgItem(section) {}
-
-namespace {
-
-// The entries of the section and of its sub-sections (routing tables' routes, dynamic routing
-// actions), at every depth.
-void RenameIfaceInKeptTexts(CFWCfgSect* section, const CString& oldName, const CString& newName, bool refit)
-{
-    for (int i = 0; section && i < section->GetItemCount(); ++i) {
-        if (CFWCfgItem* entry = section->GetItem(i))
-            entry->RenameIfaceInKeptText(oldName, newName, refit);
-    }
-    for (int i = 0; section && i < section->GetSubSectCount(); ++i)
-        RenameIfaceInKeptTexts(section->GetSubSect(i), oldName, newName, refit);
-}
-
-}  // namespace
 
 void CFWCfgIfaceBase::SetName(const CString& name)
 {
@@ -49,16 +34,31 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     const bool forXml = IsRenamedForXml();
     if (!forXml)
         RenameAutoNames(oldName);
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return;
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(this);
+    if (group && group->IsAutoEntry()) {
+        // Its name is its text: the pass files it under the names it holds now.
+        if (CfgKeptIfaceTexts* kept = forXml ? document->FindKeptIfaceTexts() : nullptr)
+            kept->File(*this);
+        return;
+    }
     // Interface texts kept as written (lists, patterns, texts 9.x cannot hold, names of holders
     // that found nothing) name the interface by its name: they follow, or the 8.x text would
-    // name one that is gone.
-    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(this);
-    CFWCfg* document = GetDocument();
-    if ((!group || !group->IsAutoEntry()) && document) {
-        if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
-            groups->RenameInTexts(oldName, m_name, !forXml);
-        for (int s = 0; s < document->GetSectionCount(); ++s)
-            RenameIfaceInKeptTexts(document->GetSection(s), oldName, m_name, !forXml);
+    // name one that is gone. The pass renames many interfaces one after another, and asks only
+    // the texts that name each.
+    if (CfgKeptIfaceTexts* kept = forXml ? document->GetKeptIfaceTexts() : nullptr) {
+        kept->Rename(oldName, m_name);
+        return;
+    }
+    document->ForgetKeptIfaceTexts();
+    if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
+        groups->RenameInTexts(oldName, m_name, !forXml);
+    for (int s = 0; s < document->GetSectionCount(); ++s) {
+        ForEachEntryAtAnyDepth(document->GetSection(s), [&](CFWCfgItem& entry) {
+            entry.RenameIfaceInKeptText(oldName, m_name, !forXml);
+        });
     }
 }
 

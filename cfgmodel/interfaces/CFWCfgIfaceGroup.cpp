@@ -1,6 +1,8 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -633,6 +635,25 @@ bool ExpandIfaceText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*
     return true;
 }
 
+namespace {
+
+// Where the name of one item of an interface text lies (`begin` and `end`): behind a kind filter
+// ("vpn:") and an exclusion mark ("-"), blanks trimmed. False for an item that holds none.
+bool IfaceItemName(std::string_view item, size_t& begin, size_t& end)
+{
+    begin = item.find(':');
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    begin = item.find_first_not_of(" \t", begin);
+    if (begin != std::string_view::npos && item[begin] == '-')
+        begin = item.find_first_not_of(" \t", begin + 1);
+    if (begin == std::string_view::npos)
+        return false;
+    end = item.find_last_not_of(" \t") + 1;
+    return true;
+}
+
+}  // namespace
+
 CString RenameIfaceInText(const CString& text, const CString& oldName, const CString& newName)
 {
     const std::string in(text.Str());
@@ -641,17 +662,11 @@ CString RenameIfaceInText(const CString& text, const CString& oldName, const CSt
     for (;;) {
         const size_t comma = in.find(',', start);
         std::string piece = in.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        // The name is what follows a kind filter and an exclusion mark, blanks trimmed.
-        size_t begin = piece.find(':');
-        begin = begin == std::string::npos ? 0 : begin + 1;
-        begin = piece.find_first_not_of(" \t", begin);
-        if (begin != std::string::npos && piece[begin] == '-')
-            begin = piece.find_first_not_of(" \t", begin + 1);
-        if (begin != std::string::npos) {
-            const size_t end = piece.find_last_not_of(" \t") + 1;
-            if (CString(piece.substr(begin, end - begin).c_str()).CompareNoCase(oldName) == 0)
-                piece.replace(begin, end - begin, newName.Str());
-        }
+        size_t begin = 0;
+        size_t end = 0;
+        if (IfaceItemName(piece, begin, end) &&
+            CString(piece.substr(begin, end - begin).c_str()).CompareNoCase(oldName) == 0)
+            piece.replace(begin, end - begin, newName.Str());
         out += piece;
         if (comma == std::string::npos)
             break;
@@ -659,6 +674,23 @@ CString RenameIfaceInText(const CString& text, const CString& oldName, const CSt
         start = comma + 1;
     }
     return CString(out.c_str());
+}
+
+void ForEachNameInIfaceText(const CString& text, const std::function<void(std::string_view)>& visit)
+{
+    const std::string_view in = text.View();
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = in.find(',', start);
+        const std::string_view piece = in.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        size_t begin = 0;
+        size_t end = 0;
+        if (IfaceItemName(piece, begin, end))
+            visit(piece.substr(begin, end - begin));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
 }
 
 std::vector<CFWCfgItem*> IfaceListOf(const CFWCfgIfaceRefList& list)
@@ -703,29 +735,50 @@ void CFWCfgIfaceGroup::RefitPattern(const CString& pattern, const CString& newNa
         m_members.Add(member);
 }
 
+void CFWCfgIfaceGroup::RenameInOwnTexts(const CString& oldName, const CString& newName, bool refitPatterns)
+{
+    if (IsComment())
+        return;
+    if (IsAutoEntry()) {
+        const CString renamed = RenameIfaceInText(GetText(), oldName, newName);
+        if (renamed != GetText())
+            SetName(renamed);
+        if (refitPatterns)
+            RefitPattern(GetText(), newName);
+        return;
+    }
+    if (!m_patternText.IsEmpty()) {
+        SetString(m_patternText, RenameIfaceInText(m_patternText, oldName, newName));
+        if (refitPatterns)
+            RefitPattern(m_patternText, newName);
+    }
+    if (HasRawText())
+        SetRawText(RenameIfaceInText(GetRawText(), oldName, newName));
+    if (!m_listText.IsEmpty())
+        m_listText = RenameIfaceInText(m_listText, oldName, newName);
+}
+
+void CFWCfgIfaceGroup::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (IsComment())
+        return;
+    if (IsAutoEntry()) {
+        texts.push_back(&m_name);
+        return;
+    }
+    if (!m_patternText.IsEmpty())
+        texts.push_back(&m_patternText);
+    if (HasRawText())
+        texts.push_back(&GetRawText());
+    if (!m_listText.IsEmpty())
+        texts.push_back(&m_listText);
+}
+
 void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString& newName, bool refitPatterns)
 {
     for (int i = 0; i < GetItemCount(); ++i) {
-        auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
-        if (!group || group->IsComment())
-            continue;
-        if (group->IsAutoEntry()) {
-            const CString renamed = RenameIfaceInText(group->GetText(), oldName, newName);
-            if (renamed != group->GetText())
-                group->SetName(renamed);
-            if (refitPatterns)
-                group->RefitPattern(group->GetText(), newName);
-            continue;
-        }
-        if (!group->m_patternText.IsEmpty()) {
-            group->SetString(group->m_patternText, RenameIfaceInText(group->m_patternText, oldName, newName));
-            if (refitPatterns)
-                group->RefitPattern(group->m_patternText, newName);
-        }
-        if (group->HasRawText())
-            group->SetRawText(RenameIfaceInText(group->GetRawText(), oldName, newName));
-        if (!group->m_listText.IsEmpty())
-            group->m_listText = RenameIfaceInText(group->m_listText, oldName, newName);
+        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)))
+            group->RenameInOwnTexts(oldName, newName, refitPatterns);
     }
 }
 

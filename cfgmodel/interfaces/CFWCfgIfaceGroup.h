@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -60,6 +62,8 @@ CString IfaceTextWrittenAs(const CString& field, const CString& text, const std:
 // The interface text with every token that names `oldName` (any case; also behind a kind
 // filter "vpn:" or an exclusion "-") naming `newName`, blanks and order kept. Patterns stay.
 CString RenameIfaceInText(const CString& text, const CString& oldName, const CString& newName);
+// Each name the items of an interface text hold, where RenameIfaceInText looks for one.
+void ForEachNameInIfaceText(const CString& text, const std::function<void(std::string_view)>& visit);
 
 // The interfaces of a reference list, in order.
 std::vector<CFWCfgItem*> IfaceListOf(const CFWCfgIfaceRefList& list);
@@ -135,6 +139,12 @@ public:
     void BeginXmlPass();
     void WriteXmlPass();
     void EndXmlPass();
+
+    // An interface or group was renamed: this entry's texts (an auto entry's text, a group's
+    // pattern and list kept as written) name it by the new name; with refitPatterns a set read
+    // from a pattern holds what it matches after the rename.
+    void RenameInOwnTexts(const CString& oldName, const CString& newName, bool refitPatterns);
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
 
 private:
     friend class CFWCfgIfaceGroupsSect;

@@ -224,6 +224,12 @@ void CFWCfgPPPoETunnel::RenameIfaceInKeptText(const CString& oldName, const CStr
         SetEthernet(document->FindEthernetIface(newName));
 }
 
+void CFWCfgPPPoETunnel::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (!m_physIfaceText.IsEmpty())
+        texts.push_back(&m_physIfaceText);
+}
+
 CString CFWCfgPPPoETunnel::GetAuthTypeText() const
 {
     CFWCfg* document = GetDocument();

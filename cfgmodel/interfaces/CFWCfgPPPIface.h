@@ -111,6 +111,7 @@ public:
     // A PHYSIFACE that names no Ethernet interface of IFACES marks the row's line unconverted.
     void Load(const CfgIfaceRec& record, int32_t line);
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
 
 private:
     // The ERROR of a PHYSIFACE text kept as written: what it names, and that 9.x needs an Ethernet.

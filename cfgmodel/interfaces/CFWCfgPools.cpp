@@ -329,6 +329,12 @@ void CFWCfgNATPool::RenameIfaceInKeptText(const CString& oldName, const CString&
     RenameInProxyArpList(this, m_proxyArp, m_proxyArpText, oldName, newName, refit);
 }
 
+void CFWCfgNATPool::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (!m_proxyArpText.IsEmpty())
+        texts.push_back(&m_proxyArpText);
+}
+
 bool CFWCfgNATPool::Validate()
 {
     SetErrorText(CString());

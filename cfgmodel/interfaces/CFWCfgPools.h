@@ -119,6 +119,7 @@ public:
     // the pool is written disabled).
     int SetProxyARPInterfaces(const char* text);
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
     CFWCfgItem* GetProxyARPInterface(int index) const { return m_proxyArp.GetAt(index); }
     bool HasProxyARPInterface(const CFWCfgItem* iface) const { return m_proxyArp.Contains(iface); }
 

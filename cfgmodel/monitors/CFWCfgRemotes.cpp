@@ -308,3 +308,9 @@ void CFWCfgRemoteMgmt::RenameIfaceInKeptText(const CString& oldName, const CStri
     if (!m_ifaceText.IsEmpty())
         SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
 }
+
+void CFWCfgRemoteMgmt::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (!m_ifaceText.IsEmpty())
+        texts.push_back(&m_ifaceText);
+}

@@ -40,6 +40,7 @@ public:
     // The texts of the row when they name nothing the model holds: kept for the 8.x line.
     void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
     void SetNetworkText(const CString& text) { SetString(m_networkText, text); }
     CString GetIfaceText() const;
     CString GetNetworkText() const;

@@ -582,6 +582,12 @@ void CFWCfgDRAddRoute::RenameIfaceInKeptText(const CString& oldName, const CStri
     RenameInProxyArpList(this, m_proxyArpIfaces, m_proxyArpText, oldName, newName, refit && !m_proxyArpUnknown);
 }
 
+void CFWCfgDRAddRoute::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (!m_proxyArpText.IsEmpty())
+        texts.push_back(&m_proxyArpText);
+}
+
 CString CFWCfgDRAddRoute::GetUnnamedLabel() const
 {
     CFWCfgDRPolicySect* filter = GetFilter();

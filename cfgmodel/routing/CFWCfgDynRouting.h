@@ -164,6 +164,7 @@ public:
     // "<filter's label> ADDROUTE": the line the user finds it by.
     CString GetUnnamedLabel() const override;
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
 
     // Tables by short name, split at commas; unknown names are dropped (and, read from a row,
     // kept as written with the line marked). The number of tables held.

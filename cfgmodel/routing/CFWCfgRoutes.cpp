@@ -136,6 +136,12 @@ void CFWCfgRouteBase::RenameIfaceInKeptText(const CString& oldName, const CStrin
         RenameInProxyArpList(this, m_proxyArpIfaces, m_rare->proxyArpText, oldName, newName, refit);
 }
 
+void CFWCfgRouteBase::ListKeptIfaceTexts(std::vector<const CString*>& texts) const
+{
+    if (m_rare && !m_rare->proxyArpText.IsEmpty())
+        texts.push_back(&m_rare->proxyArpText);
+}
+
 void CFWCfgRouteBase::SetMonitor(uint32_t modes, int32_t gracePeriod, int32_t reqReachable)
 {
     SetDword(m_monitor, modes);

@@ -95,6 +95,7 @@ public:
     // (ReadProxyArpList); -1 when it cannot be held (kept, and the route is written disabled).
     int SetProxyARPText(const char* text);
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override;
     void AddProxyARPIface(CFWCfgObject* iface) { m_proxyArpIfaces.Add(iface); }
     int HasProxyARPIface(const CFWCfgObject* iface) const { return m_proxyArpIfaces.Contains(iface) ? 1 : 0; }
     bool ProxyARPOnAll() const { return m_proxyArpAll != 0; }

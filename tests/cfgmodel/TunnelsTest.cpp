@@ -4,6 +4,7 @@
 
 #include "IfaceFixture.h"
 #include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/routing/CFWCfgRoutes.h"
 
 namespace {
 
@@ -670,5 +671,156 @@ TEST_F(Tunnels, ClientAndServerGoldens)
     }
 }
 
-}  // namespace
+// ---- the XML pass's dot-free names in the texts kept as written ----
 
+// Interface texts kept as written name dotted interfaces of several sections and a dotted group:
+// IFACEGROUPS' lists and a raw text, a pattern, a PPPoE tunnel's PHYSIFACE, routes', a DHCP
+// relay's and a NAT pool's proxy-ARP lists, an ARP entry's text (the 8.x parser takes a dotted
+// name in none of these but PHYSIFACE; the records come as a caller of the model may make them).
+// One text names two renamed interfaces, and the dot-free names collide: "x.y" takes "xy1"
+// beside the Ethernet interface "xy", so "xy.1" takes "xy11"; "tun.s" takes "tuns1" beside
+// "tuns". While the XML is written every text names them as their elements are named, and a name
+// one rename gave is not renamed again by another; then each text names them as read. The
+// goldens hold the XML and the 8.x text as the pass wrote them when each of its renames asked
+// every entry of the document; a second XML write is the same, and so is the 8.x text before and
+// after.
+TEST_F(Tunnels, KeptTextsTakeTheXmlPassesDotFreeNamesAndGiveThemBack)
+{
+    Make();
+    auto* routes = new CFWCfgRoutesSect(m_doc.get());
+    m_doc->AddSection(routes);
+    AddRouteTables({});
+    cfgfake::NextParse& next = cfgfake::Next();
+    int32_t line = 2;
+    for (const char* name : {"lan", "wan", "xy", "tuns"}) {
+        const std::string address = "10." + std::to_string(line) + ".0.";
+        next.ifaces.push_back(
+            {CfgOrigin{0, line++}, Iface(name, "e1000", (address + "1").c_str(), (address + "255").c_str())});
+    }
+    next.ifaces.push_back({CfgOrigin{0, line++}, Gre("g.1", "198.51.100.9", "10.7.1.1", "10.7.1.255")});
+    next.ifaces.push_back({CfgOrigin{0, line++}, Pppoe("dsl.1", "v.7", "10.8.0.1")});
+    const struct {
+        const char* name;
+        const char* parent;
+        uint16_t id;
+    } vlans[] = {{"lan.1", "lan", 1}, {"lan1", "lan", 2}, {"v.7", "wan", 7},
+                 {"x.y", "lan", 3},   {"xy.1", "lan", 4}, {"a.b", "lan", 5}};
+    for (const auto& v : vlans) {
+        const std::string address = "10.2" + std::to_string(v.id) + ".0.";
+        next.vlans.push_back({CfgOrigin{0, line++}, Vlan(v.name, v.parent, v.id, (address + "1").c_str(),
+                                                         (address + "255").c_str())});
+    }
+    const struct {
+        const char* name;
+        const char* members;
+    } groups[] = {{"inside", "lan.1, x.y, xy.1"}, {"tun.s", "g.1, dsl.1"}, {"outer", "tun.s, wan"},
+                  {"kept", "lan.1, nosuch"},      {"wild", "x*"}};
+    for (const auto& g : groups)
+        next.ifaceGroups.push_back({CfgOrigin{0, line++}, Group(g.name, g.members)});
+    const struct {
+        const char* iface;
+        const char* network;
+        const char* proxyArp;
+    } routeRows[] = {{"lan", "10.99.0.0/16", "*, -lan.1"},
+                     {"lan", "10.98.0.0/16", "x.y, xy.1, xy, -lan"},
+                     {"lan.1", "10.97.0.0/16", "a.b, -lan"}};
+    for (const auto& row : routeRows) {
+        CfgRouteRec route{};
+        Put(route.iface, row.iface);
+        route.network = cfgfake::Text(row.network);
+        route.proxyArp = cfgfake::Text(row.proxyArp);
+        route.reqReachable = -1;
+        next.routes[""].push_back({CfgOrigin{0, line++}, route});
+    }
+    CfgDhcpRelayRec relay{};
+    Put(relay.name, "r1");
+    relay.action = 1;
+    relay.srcIface = cfgfake::Text("lan");
+    relay.servers = cfgfake::Text("10.9.0.1");
+    relay.addRoute = 1;
+    relay.proxyArp = cfgfake::Text("a.b, lan.1, -lan");
+    Put(relay.logOptions.severity, "default");
+    next.dhcpRelays.push_back({CfgOrigin{0, line++}, relay});
+    CfgNatPoolRec pool{};
+    Put(pool.name, "p1");
+    pool.addressRange = cfgfake::Text("198.51.100.24-198.51.100.31");
+    pool.flags = 0x08 | 0x40;
+    pool.expire = 180;
+    pool.maxStates = 16368;
+    pool.proxyArp = cfgfake::Text("lan.1, x.y, -wan");
+    next.natPools.push_back({CfgOrigin{0, line++}, pool});
+    CfgArpRec arp{};
+    Put(arp.type, "PUBLISH");
+    Put(arp.iface, "a.b, -a.b");
+    Put(arp.address, "10.2.0.6");
+    next.arps.push_back({CfgOrigin{0, line++}, arp});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+
+    const auto write = [&](int flags) {
+        CString out;
+        EXPECT_EQ(1, m_doc->Write(out, flags | CFGWRITE_NO_DESCRIPTIONS, 1, "2024-05-06 07:08", nullptr));
+        return out.Str();
+    };
+    const std::string before = write(0);
+    const std::string xml = write(CFGWRITE_XML);
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/dotted-iface-texts.xml", xml));
+    EXPECT_EQ(xml, write(CFGWRITE_XML));
+    const std::string after = write(0);
+    EXPECT_EQ(before, after) << fltest::FirstDifference(before, after);
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/dotted-iface-texts.cfg", after));
+}
+
+// An entry that keeps an interface text, and counts how often a rename asks it.
+class KeptTextHolder : public CFWCfgItem {
+public:
+    KeptTextHolder(CFWCfgSect* section, const char* text) : CFWCfgItem(section), text(text) {}
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool) override
+    {
+        ++asked;
+        text = RenameIfaceInText(text, oldName, newName);
+    }
+    void ListKeptIfaceTexts(std::vector<const CString*>& texts) const override { texts.push_back(&text); }
+    void AppendXml(CString&, int) override { written = text; }
+
+    CString text;
+    CString written;  // the text while the XML was written
+    int asked = 0;
+};
+
+class KeptTextHolders : public CFWCfgSect {
+public:
+    explicit KeptTextHolders(CFWCfg* document) : CFWCfgSect(document, nullptr)
+    {
+        SetName("HOLDERS");
+        document->AddSection(this);
+    }
+};
+
+// The XML pass gives 40 dotted tunnels their dot-free names and back: a kept text is asked only
+// about the interfaces it names, once each way (before, every rename asked every entry of the
+// document, here 80 times each), and a text that names none of them is not asked.
+TEST_F(Tunnels, TheXmlPassAsksAKeptTextOnlyAboutTheInterfacesItNames)
+{
+    Make();
+    int32_t line = 2;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, line++}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        cfgfake::Next().ifaces.push_back(
+            {CfgOrigin{0, line++}, Gre(("g" + n + ".x").c_str(), "198.51.100.9", ("10.9." + n + ".1").c_str(),
+                                       ("10.9." + n + ".255").c_str())});
+    }
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    auto* holders = new KeptTextHolders(m_doc.get());
+    auto* naming = new KeptTextHolder(holders, "g3.x, lan, g7.x");
+    auto* other = new KeptTextHolder(holders, "lan, -lan");
+    CString xml;
+    ASSERT_EQ(1, m_doc->Write(xml, CFGWRITE_XML, 1, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ("g3x, lan, g7x", naming->written.Str());
+    EXPECT_EQ("g3.x, lan, g7.x", naming->text.Str());
+    EXPECT_EQ(4, naming->asked);
+    EXPECT_EQ("lan, -lan", other->written.Str());
+    EXPECT_EQ(0, other->asked);
+}
+
+}  // namespace
