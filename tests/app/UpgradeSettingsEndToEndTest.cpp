@@ -22,6 +22,7 @@
 namespace {
 
 using apptest::Pump;
+using apptest::Press;
 
 enum : int { kAccessPage = 4, kAccountPage = 5, kAdvancedPage = 6, kConvertPage = 7 };
 
@@ -35,11 +36,6 @@ const char kPassword[] = "Pl4nted<&Pw\"x";
 
 class UpgradeSettingsEndToEndTest : public apptest::WizardTest {
 protected:
-    int Press(WizSheet& sheet, int button) {
-        sheet.OnButton(button);
-        Pump();
-        return sheet.GetActiveIndex();
-    }
     // The conversion page's four steps.
     void Convert(WizSheet& sheet) {
         auto* page = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));

@@ -413,11 +413,7 @@ bool Until(const std::function<bool()>& done, const std::string& what, const std
 
 void Pump() { apptest::Pump(); }
 
-int Press(WizSheet& sheet, int button) {
-    sheet.OnButton(button);
-    Pump();
-    return sheet.GetActiveIndex();
-}
+using apptest::Press;
 bool Enabled(WizSheet& sheet, int button) { return sheet.GetButton(button)->IsWindowEnabled() != FALSE; }
 
 CGatewayEntry* FindEntry(CGatewayEntry* under, const char* name) {

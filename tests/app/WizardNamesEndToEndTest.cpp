@@ -23,6 +23,7 @@
 namespace {
 
 using apptest::Pump;
+using apptest::Press;
 
 enum : int { kAccessPage = 4, kAccountPage = 5, kAdvancedPage = 6, kConvertPage = 7 };
 
@@ -85,11 +86,6 @@ struct Road {
 
 class WizardNamesEndToEndTest : public apptest::WizardTest {
 protected:
-    int Press(WizSheet& sheet, int button) {
-        sheet.OnButton(button);
-        Pump();
-        return sheet.GetActiveIndex();
-    }
     // Pages 3 to 6 over the text with web and SSH access: page 3 as `choose` leaves it (the
     // preset of the text's REMOTES, or objects picked from its lists).
     Road Drive(const std::string& text, const std::function<void(CAdditionalCfgPage&)>& choose) {

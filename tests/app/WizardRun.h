@@ -30,6 +30,13 @@ inline void Pump() {
     for (int i = 0; i < 3; ++i) fl::PumpMessages();
 }
 
+// Presses a button of the sheet as a user does and answers the page it lands on.
+inline int Press(WizSheet& sheet, int button) {
+    sheet.OnButton(button);
+    Pump();
+    return sheet.GetActiveIndex();
+}
+
 // Pumps while `busy` answers true. False after two minutes.
 inline bool PumpWhile(const std::function<bool()>& busy) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
