@@ -22,7 +22,6 @@ enum : UINT {
     IDS_CONTROL_CHARACTER = 105,
     IDS_PASSWORD_BLANKS = 106,
 };
-constexpr long kMaxNameTries = 10000;
 constexpr const char kUserDatabaseName[] = "AdminUsers";
 
 const char kBanner[] =
@@ -68,15 +67,13 @@ bool SetCreatedFragment(CFWCfgItem* item, const CString& text) {
 }
 
 bool UniqueItemName(CFWCfgSect* section, const char* base, bool inherited, CString& name) {
-    auto taken = [&](const char* candidate) {
-        return section && (inherited ? section->FindItemInherited(candidate, true) : section->FindItem(candidate));
-    };
-    name = base;
-    for (long i = 0; taken(name); ++i) {
-        if (i >= kMaxNameTries) return false;
-        name.Format("%s_%ld", base, i);
-    }
-    return true;
+    return FirstFreeSuffixedName(
+        base,
+        [&](const CString& candidate) {
+            return section &&
+                   (inherited ? section->FindItemInherited(candidate, true) : section->FindItem(candidate)) != nullptr;
+        },
+        name);
 }
 
 CAdditionalCfgBPage::CAdditionalCfgBPage() : CWizPage(IDD_ADDITIONAL_CFGB_PAGE) {}

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "foundation/Ascii.h"
 #include "foundation/IpAddress.h"
+#include "foundation/XmlText.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeFile.h"
 
@@ -246,25 +248,24 @@ bool FindAttribute(std::string_view text, size_t at, std::string_view attribute,
     }
 }
 
-// An attribute value as text: the entities the escape writes replaced by their characters.
+// An attribute value as text: the entities the project's one escape writes (XmlText_Entity)
+// replaced by their characters.
 CString AttributeText(std::string_view quoted)
 {
-    static const std::pair<std::string_view, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
     const std::string_view value = quoted.substr(1, quoted.size() - 2);
     std::string text;
     for (size_t i = 0; i < value.size(); ++i) {
-        bool replaced = false;
-        for (const auto& [entity, c] : kEntities) {
-            if (value.compare(i, entity.size(), entity) == 0) {
-                text += c;
-                i += entity.size() - 1;
-                replaced = true;
+        char decoded = value[i];
+        for (int c = 1; value[i] == '&' && c < 0x80; ++c) {
+            const char* entity = XmlText_Entity(static_cast<char>(c));
+            const size_t length = entity ? std::strlen(entity) : 0;
+            if (length && value.compare(i, length, entity) == 0) {
+                decoded = static_cast<char>(c);
+                i += length - 1;
                 break;
             }
         }
-        if (!replaced)
-            text += value[i];
+        text += decoded;
     }
     return CString(std::move(text));
 }
@@ -586,13 +587,19 @@ bool IsXmlNameTaken(CFWCfg* document, const char* element, const char* name)
     return false;
 }
 
-bool FreeXmlName(CFWCfg* document, const char* element, const char* base, CString& name)
+bool FirstFreeSuffixedName(const char* base, const std::function<bool(const CString&)>& taken, CString& name)
 {
     name = base;
-    for (long i = 0; IsXmlNameTaken(document, element, name); ++i) {
+    for (long i = 0; taken(name); ++i) {
         if (i >= kMaxNameTries)
             return false;
         name.Format("%s_%ld", base, i);
     }
     return true;
+}
+
+bool FreeXmlName(CFWCfg* document, const char* element, const char* base, CString& name)
+{
+    return FirstFreeSuffixedName(
+        base, [&](const CString& candidate) { return IsXmlNameTaken(document, element, candidate); }, name);
 }

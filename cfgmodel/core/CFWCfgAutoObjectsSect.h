@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,8 @@ CFWCfgAutoObject* AddAutoXmlObject(CFWCfg* document, const CString& text);
 // pre-shared keys: 9.x keeps both under one set of names), "IKEAlgorithms" and
 // "IPSecAlgorithms" (the IKE and the IPsec proposal lists). False for another element.
 bool IsXmlNameTaken(CFWCfg* document, const char* element, const char* name);
-// `base`, or the first of "<base>_0" ... "<base>_9999" that IsXmlNameTaken does not find;
-// false when every one is taken.
+// `base`, or the first of "<base>_0" ... "<base>_9999" that `taken` does not answer true for;
+// false when every one is taken. The names the wizard's pages give what they add.
+bool FirstFreeSuffixedName(const char* base, const std::function<bool(const CString&)>& taken, CString& name);
+// The same against IsXmlNameTaken.
 bool FreeXmlName(CFWCfg* document, const char* element, const char* base, CString& name);
